@@ -1,0 +1,137 @@
+// DES (FIPS 46) in two forms: the bit-serial DesCryptBlock used only by the
+// legacy file layouts, and the table-driven DesKeySchedule/DesProcessBlock used
+// by single and triple DES. Triple-DES is encrypt-decrypt-encrypt with three keys.
+#pragma once
+
+#include <cstdint>
+
+namespace lockmere {
+
+// Sixteen round keys, two words each: the first holds the 6-bit groups that
+// meet S-boxes 1, 3, 5, 7, the second those of 2, 4, 6, 8, one group in the low
+// six bits of each byte, most significant byte first.
+struct DesSchedule {
+  uint32_t k[32];
+};
+
+enum DesDirection : int { kDesEncrypt = 0, kDesDecrypt = 1 };
+
+// Bit-serial DES: derives all round keys inside the call. flag != 0 encrypts.
+void DesCryptBlock(const unsigned char in[8], unsigned char out[8], const unsigned char key[8],
+                   int flag) noexcept;
+
+// Builds the round keys for encryption (0) or decryption (1).
+void DesKeySchedule(DesSchedule& schedule, const unsigned char key[8], int direction) noexcept;
+// Enciphers or deciphers the block in place, as the schedule was built.
+void DesProcessBlock(const DesSchedule& schedule, unsigned char block[8]) noexcept;
+
+namespace des_detail {
+
+// Combined S-box and P-permutation tables, output rotated left by one bit to
+// match halves that are kept rotated during the rounds.
+extern const uint32_t kSP[8][64];
+
+inline uint32_t Rotl(uint32_t x, int n) noexcept { return (x << n) | (x >> (32 - n)); }
+inline uint32_t Rotr(uint32_t x, int n) noexcept { return (x >> n) | (x << (32 - n)); }
+
+#define LOCKMERE_DES_PERM(a, b, n, m)      \
+  do {                                     \
+    const uint32_t t_ = (((a) >> (n)) ^ (b)) & (m); \
+    (b) ^= t_;                             \
+    (a) ^= t_ << (n);                      \
+  } while (0)
+
+// Initial permutation of the halves loaded big-endian, then the one-bit
+// rotation the rounds work with.
+inline void InitialPermutation(uint32_t& l, uint32_t& r) noexcept {
+  LOCKMERE_DES_PERM(l, r, 4, 0x0f0f0f0fu);
+  LOCKMERE_DES_PERM(l, r, 16, 0x0000ffffu);
+  LOCKMERE_DES_PERM(r, l, 2, 0x33333333u);
+  LOCKMERE_DES_PERM(r, l, 8, 0x00ff00ffu);
+  LOCKMERE_DES_PERM(l, r, 1, 0x55555555u);
+  l = Rotl(l, 1);
+  r = Rotl(r, 1);
+}
+
+// Inverse of InitialPermutation, applied to the pre-output (R16, L16).
+inline void FinalPermutation(uint32_t& l, uint32_t& r) noexcept {
+  l = Rotr(l, 1);
+  r = Rotr(r, 1);
+  LOCKMERE_DES_PERM(l, r, 1, 0x55555555u);
+  LOCKMERE_DES_PERM(r, l, 8, 0x00ff00ffu);
+  LOCKMERE_DES_PERM(r, l, 2, 0x33333333u);
+  LOCKMERE_DES_PERM(l, r, 16, 0x0000ffffu);
+  LOCKMERE_DES_PERM(l, r, 4, 0x0f0f0f0fu);
+}
+#undef LOCKMERE_DES_PERM
+
+#define LOCKMERE_DES_ROUND(l, r, k)                                                     \
+  do {                                                                                  \
+    uint32_t w_ = Rotr(r, 4) ^ (k)[0];                                                  \
+    uint32_t f_ = kSP[6][w_ & 0x3f] ^ kSP[4][(w_ >> 8) & 0x3f] ^ kSP[2][(w_ >> 16) & 0x3f] ^ \
+                  kSP[0][(w_ >> 24) & 0x3f];                                            \
+    w_ = (r) ^ (k)[1];                                                                  \
+    f_ ^= kSP[7][w_ & 0x3f] ^ kSP[5][(w_ >> 8) & 0x3f] ^ kSP[3][(w_ >> 16) & 0x3f] ^    \
+          kSP[1][(w_ >> 24) & 0x3f];                                                    \
+    (l) ^= f_;                                                                          \
+  } while (0)
+
+// Sixteen rounds on rotated halves. Afterwards l holds L16 and r holds R16; the
+// pre-output block is (r, l).
+inline void Rounds(uint32_t& l, uint32_t& r, const uint32_t* k) noexcept {
+  LOCKMERE_DES_ROUND(l, r, k + 0);
+  LOCKMERE_DES_ROUND(r, l, k + 2);
+  LOCKMERE_DES_ROUND(l, r, k + 4);
+  LOCKMERE_DES_ROUND(r, l, k + 6);
+  LOCKMERE_DES_ROUND(l, r, k + 8);
+  LOCKMERE_DES_ROUND(r, l, k + 10);
+  LOCKMERE_DES_ROUND(l, r, k + 12);
+  LOCKMERE_DES_ROUND(r, l, k + 14);
+  LOCKMERE_DES_ROUND(l, r, k + 16);
+  LOCKMERE_DES_ROUND(r, l, k + 18);
+  LOCKMERE_DES_ROUND(l, r, k + 20);
+  LOCKMERE_DES_ROUND(r, l, k + 22);
+  LOCKMERE_DES_ROUND(l, r, k + 24);
+  LOCKMERE_DES_ROUND(r, l, k + 26);
+  LOCKMERE_DES_ROUND(l, r, k + 28);
+  LOCKMERE_DES_ROUND(r, l, k + 30);
+}
+#undef LOCKMERE_DES_ROUND
+
+inline uint32_t LoadBE(const unsigned char* p) noexcept {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+inline void StoreBE(unsigned char* p, uint32_t v) noexcept {
+  p[0] = static_cast<unsigned char>(v >> 24);
+  p[1] = static_cast<unsigned char>(v >> 16);
+  p[2] = static_cast<unsigned char>(v >> 8);
+  p[3] = static_cast<unsigned char>(v);
+}
+
+// One DES operation on a block held as two big-endian halves.
+inline void Single(uint32_t& hi, uint32_t& lo, const DesSchedule& s) noexcept {
+  uint32_t l = hi, r = lo;
+  InitialPermutation(l, r);
+  Rounds(l, r, s.k);
+  FinalPermutation(r, l);
+  hi = r;
+  lo = l;
+}
+
+// Three DES operations in a row (schedules a, b, c). The final permutation of
+// one operation and the initial permutation of the next cancel, so they are
+// done once for the whole block.
+inline void Triple(uint32_t& hi, uint32_t& lo, const DesSchedule& a, const DesSchedule& b,
+                   const DesSchedule& c) noexcept {
+  uint32_t l = hi, r = lo;
+  InitialPermutation(l, r);
+  Rounds(l, r, a.k);
+  Rounds(r, l, b.k);
+  Rounds(l, r, c.k);
+  FinalPermutation(r, l);
+  hi = r;
+  lo = l;
+}
+
+}  // namespace des_detail
+}  // namespace lockmere

@@ -1,0 +1,87 @@
+// IDEA block cipher (Lai-Massey: 8 rounds, 52 16-bit subkeys). Every 16-bit
+// word of key and block is stored low byte first.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace lockmere {
+
+constexpr int kIdeaSubkeys = 52;
+using IdeaSchedule = uint16_t[kIdeaSubkeys];
+
+// Product modulo 65537, with 0 standing for 65536.
+uint16_t IdeaMul(uint16_t a, uint16_t b) noexcept;
+// Multiplicative inverse modulo 65537; 0 and 1 are their own inverses.
+uint16_t IdeaMulInverse(uint16_t x) noexcept;
+// Encryption schedule from a 16-byte key.
+void IdeaExpandKey(const unsigned char key[16], uint16_t schedule[kIdeaSubkeys]) noexcept;
+// Decryption schedule from an encryption schedule.
+void IdeaInvertKey(const uint16_t encrypt[kIdeaSubkeys], uint16_t decrypt[kIdeaSubkeys]) noexcept;
+// Enciphers or deciphers one 8-byte block, as the schedule was built; in and out may alias.
+void IdeaProcessBlock(const unsigned char in[8], unsigned char out[8],
+                      const uint16_t schedule[kIdeaSubkeys]) noexcept;
+
+namespace idea_detail {
+
+inline uint32_t Mul(uint32_t a, uint32_t b) noexcept {
+  // a, b in 0..65535. The product is zero only when one factor stands for 65536;
+  // then the result is 1 - (the other), which 1 - a - b gives in both cases.
+  const uint32_t p = a * b;
+  if (p) {
+    const uint32_t lo = p & 0xFFFF, hi = p >> 16;
+    return (lo - hi + (lo < hi)) & 0xFFFF;
+  }
+  return (1 - a - b) & 0xFFFF;
+}
+
+// The block transformation on four words held in registers.
+inline void Crypt(uint32_t& x1, uint32_t& x2, uint32_t& x3, uint32_t& x4,
+                  const uint16_t* z) noexcept {
+  for (int r = 0; r < 8; ++r, z += 6) {
+    x1 = Mul(x1, z[0]);
+    x2 = (x2 + z[1]) & 0xFFFF;
+    x3 = (x3 + z[2]) & 0xFFFF;
+    x4 = Mul(x4, z[3]);
+    uint32_t t2 = Mul(x1 ^ x3, z[4]);
+    const uint32_t t1 = Mul(((x2 ^ x4) + t2) & 0xFFFF, z[5]);
+    t2 = (t1 + t2) & 0xFFFF;
+    x1 ^= t1;
+    x4 ^= t2;
+    const uint32_t a = x2;
+    x2 = x3 ^ t1;
+    x3 = a ^ t2;
+  }
+  const uint32_t y1 = Mul(x1, z[0]);
+  const uint32_t y2 = (x3 + z[1]) & 0xFFFF;
+  const uint32_t y3 = (x2 + z[2]) & 0xFFFF;
+  const uint32_t y4 = Mul(x4, z[3]);
+  x1 = y1;
+  x2 = y2;
+  x3 = y3;
+  x4 = y4;
+}
+
+// Loads the block as two little-endian 32-bit halves: on a little-endian
+// machine these are the four words with no byte swapping at all.
+inline void Load(const unsigned char* b, uint32_t& x1, uint32_t& x2, uint32_t& x3,
+                 uint32_t& x4) noexcept {
+  x1 = b[0] | (b[1] << 8);
+  x2 = b[2] | (b[3] << 8);
+  x3 = b[4] | (b[5] << 8);
+  x4 = b[6] | (b[7] << 8);
+}
+
+inline void Store(unsigned char* b, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t x4) noexcept {
+  b[0] = static_cast<unsigned char>(x1);
+  b[1] = static_cast<unsigned char>(x1 >> 8);
+  b[2] = static_cast<unsigned char>(x2);
+  b[3] = static_cast<unsigned char>(x2 >> 8);
+  b[4] = static_cast<unsigned char>(x3);
+  b[5] = static_cast<unsigned char>(x3 >> 8);
+  b[6] = static_cast<unsigned char>(x4);
+  b[7] = static_cast<unsigned char>(x4 >> 8);
+}
+
+}  // namespace idea_detail
+}  // namespace lockmere
