@@ -1,0 +1,134 @@
+// The program's generator and the file wipe.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/random.h"
+#include "engine/wipe.h"
+#include "support/faulty_io.h"
+#include "support/temp_dir.h"
+
+namespace lockmere {
+namespace {
+
+using test::Exists;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+TEST(Random, SequenceFromStateZero) {
+  SetRandomState(0);
+  EXPECT_EQ(RandomByte(), 0);
+  EXPECT_EQ(RandomByte(), 8);
+  SetRandomState(0);
+  EXPECT_EQ(RandomBelow(13), 0u);
+  EXPECT_EQ(RandomState(), 1u);
+  for (int i = 0; i < 1000; ++i) EXPECT_LT(RandomBelow(13), 13u);
+}
+
+// Records every write and rename the wipe makes.
+class RecordingIo : public test::FaultyIo {
+ public:
+  std::vector<std::pair<std::string, std::string>> renames;
+  std::vector<unsigned char> written;
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    renames.emplace_back(from, to);
+    return FileIo::RenameNoReplace(from, to);
+  }
+  ssize_t Write(int fd, const void* buf, size_t n) override {
+    const auto* p = static_cast<const unsigned char*>(buf);
+    written.insert(written.end(), p, p + n);
+    return FaultyIo::Write(fd, buf, n);
+  }
+};
+
+TEST(WipeFile, OverwritesRenamesAndRemoves) {
+  TempDir dir;
+  for (size_t size : {size_t{0}, size_t{2500}}) {
+    SCOPED_TRACE(size);
+    const std::string path = dir.File("secret.txt");
+    WriteBytes(path, test::PatternBytes(size));
+    RecordingIo io;
+    SetRandomState(0);
+    ASSERT_EQ(WipeFile(path, io), 0);
+    EXPECT_TRUE(dir.Entries().empty());
+    ASSERT_EQ(io.renames.size(), 2u);
+    EXPECT_EQ(io.renames[0], std::make_pair(path, dir.File("~~~~~~~~.~~~")));
+    EXPECT_EQ(io.renames[1], std::make_pair(dir.File("~~~~~~~~.~~~"), dir.File("~")));
+    if (size == 2500) {
+      EXPECT_EQ(io.writeSizes, (std::vector<size_t>{1024, 1024, 452}));
+      // One buffer of generator bytes from state 0, the same over every stretch.
+      SetRandomState(0);
+      std::vector<unsigned char> noise(1024);
+      for (auto& b : noise) b = RandomByte();
+      EXPECT_EQ(std::vector<unsigned char>(io.written.begin(), io.written.begin() + 1024), noise);
+      EXPECT_EQ(std::vector<unsigned char>(io.written.begin() + 1024, io.written.begin() + 2048),
+                noise);
+      EXPECT_EQ(std::vector<unsigned char>(io.written.begin() + 2048, io.written.end()),
+                std::vector<unsigned char>(noise.begin(), noise.begin() + 452));
+    } else {
+      EXPECT_TRUE(io.writeSizes.empty());
+    }
+  }
+}
+
+TEST(WipeFile, ReadOnlyFileIsWiped) {
+  TempDir dir;
+  const std::string path = dir.File("ro.txt");
+  WriteBytes(path, test::PatternBytes(100));
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(WipeFile(path), 0);
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST(WipeFile, TemporaryNamesInTheRootHaveNoDoubledSeparator) {
+  EXPECT_EQ(DirectoryOf("/file"), "/");
+  EXPECT_EQ(DirectoryOf("/data/file"), "/data/");
+  EXPECT_EQ(DirectoryOf("file"), "");
+  // A path in the root: the rename attempts name "/~~~~~~~~.~~~"; the missing
+  // file makes the wipe fail before anything is touched.
+  RecordingIo io;
+  EXPECT_EQ(WipeFile("/lockmere-no-such-file-in-root", io), -2);
+}
+
+TEST(WipeFile, ExistingTemporaryNameIsNeverReplaced) {
+  for (const char* taken : {"~", "~~~~~~~~.~~~"}) {
+    SCOPED_TRACE(taken);
+    TempDir dir;
+    const std::string path = dir.File("plain.txt");
+    const auto plain = test::PatternBytes(3000, 1);
+    const auto other = test::PatternBytes(50, 2);
+    WriteBytes(path, plain);
+    WriteBytes(dir.File(taken), other);
+    EXPECT_EQ(WipeFile(path), -2);
+    // Both files are as they were, the plain file under its own name, so the
+    // caller's fallback delete finds it.
+    EXPECT_EQ(ReadBytes(path), plain);
+    EXPECT_EQ(ReadBytes(dir.File(taken)), other);
+    EXPECT_EQ(dir.Entries().size(), 2u);
+  }
+}
+
+TEST(WipeFile, SymbolicLinkIsRefusedAndNothingIsTouched) {
+  TempDir dir;
+  const std::string target = dir.File("target.txt"), link = dir.File("link.txt");
+  const auto data = test::PatternBytes(64);
+  WriteBytes(target, data);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(WipeFile(link), -2);
+  EXPECT_EQ(ReadBytes(target), data);
+  EXPECT_TRUE(Exists(link));
+}
+
+TEST(WipeFile, FailedOverwriteGivesTheNameBack) {
+  TempDir dir;
+  const std::string path = dir.File("plain.txt");
+  WriteBytes(path, test::PatternBytes(5000));
+  test::FaultyIo io;
+  io.failWriteAt = 2;
+  EXPECT_EQ(WipeFile(path, io), -2);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain.txt"});
+}
+
+}  // namespace
+}  // namespace lockmere
