@@ -26,31 +26,66 @@ inline std::size_t PlainInBlock(std::size_t plain, std::size_t offset) noexcept 
   return plain > offset ? (plain - offset >= 8 ? 8 : plain - offset) : 0;
 }
 
-inline void Xor8(unsigned char* dst, const unsigned char* src) noexcept {
-  uint64_t a, b;
-  std::memcpy(&a, dst, 8);
-  std::memcpy(&b, src, 8);
-  a ^= b;
-  std::memcpy(dst, &a, 8);
+// A block as one 64-bit number, byte 0 lowest; compilers make these plain
+// loads and stores on little-endian machines.
+inline uint64_t Load64(const unsigned char* b) noexcept {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+  return v;
+}
+inline void Store64(unsigned char* b, uint64_t v) noexcept {
+  for (int i = 0; i < 8; ++i, v >>= 8) b[i] = static_cast<unsigned char>(v);
+}
+
+// DES works on the block as two big-endian halves.
+inline void ToHalves(uint64_t v, uint32_t& hi, uint32_t& lo) noexcept {
+  hi = __builtin_bswap32(static_cast<uint32_t>(v));
+  lo = __builtin_bswap32(static_cast<uint32_t>(v >> 32));
+}
+inline uint64_t FromHalves(uint32_t hi, uint32_t lo) noexcept {
+  return uint64_t{__builtin_bswap32(hi)} | (uint64_t{__builtin_bswap32(lo)} << 32);
 }
 
 struct IdeaFn {
   const uint16_t* z;
-  void operator()(unsigned char* b) const noexcept {
-    uint32_t x1, x2, x3, x4;
-    idea_detail::Load(b, x1, x2, x3, x4);
-    idea_detail::Crypt(x1, x2, x3, x4, z);
-    idea_detail::Store(b, x1, x2, x3, x4);
+  static void Split(uint64_t v, uint32_t* x) noexcept {
+    for (int i = 0; i < 4; ++i) x[i] = static_cast<uint32_t>(v >> (16 * i)) & 0xFFFF;
+  }
+  static uint64_t Join(const uint32_t* x) noexcept {
+    return uint64_t{x[0]} | (uint64_t{x[1]} << 16) | (uint64_t{x[2]} << 32) |
+           (uint64_t{x[3]} << 48);
+  }
+  uint64_t One(uint64_t v) const noexcept {
+    uint32_t x[4];
+    Split(v, x);
+    idea_detail::Crypt(x[0], x[1], x[2], x[3], z);
+    return Join(x);
+  }
+  void Two(uint64_t& v0, uint64_t& v1) const noexcept {
+    uint32_t a[4], b[4];
+    Split(v0, a);
+    Split(v1, b);
+    idea_detail::Crypt2(a, b, z);
+    v0 = Join(a);
+    v1 = Join(b);
   }
 };
 
 struct DesFn {
   const DesSchedule* s;
-  void operator()(unsigned char* b) const noexcept {
-    uint32_t hi = des_detail::LoadBE(b), lo = des_detail::LoadBE(b + 4);
+  uint64_t One(uint64_t v) const noexcept {
+    uint32_t hi, lo;
+    ToHalves(v, hi, lo);
     des_detail::Single(hi, lo, *s);
-    des_detail::StoreBE(b, hi);
-    des_detail::StoreBE(b + 4, lo);
+    return FromHalves(hi, lo);
+  }
+  void Two(uint64_t& v0, uint64_t& v1) const noexcept {
+    uint32_t h0, l0, h1, l1;
+    ToHalves(v0, h0, l0);
+    ToHalves(v1, h1, l1);
+    des_detail::Single2(h0, l0, h1, l1, *s);
+    v0 = FromHalves(h0, l0);
+    v1 = FromHalves(h1, l1);
   }
 };
 
@@ -58,18 +93,37 @@ struct TripleFn {
   const DesSchedule* a;
   const DesSchedule* b;
   const DesSchedule* c;
-  void operator()(unsigned char* blk) const noexcept {
-    uint32_t hi = des_detail::LoadBE(blk), lo = des_detail::LoadBE(blk + 4);
+  uint64_t One(uint64_t v) const noexcept {
+    uint32_t hi, lo;
+    ToHalves(v, hi, lo);
     des_detail::Triple(hi, lo, *a, *b, *c);
-    des_detail::StoreBE(blk, hi);
-    des_detail::StoreBE(blk + 4, lo);
+    return FromHalves(hi, lo);
+  }
+  void Two(uint64_t& v0, uint64_t& v1) const noexcept {
+    uint32_t h0, l0, h1, l1;
+    ToHalves(v0, h0, l0);
+    ToHalves(v1, h1, l1);
+    des_detail::Triple2(h0, l0, h1, l1, *a, *b, *c);
+    v0 = FromHalves(h0, l0);
+    v1 = FromHalves(h1, l1);
   }
 };
 
+// The bit-serial DES of the legacy layouts, which derives its round keys from
+// the key bytes for every block.
 struct LegacyFn {
   const unsigned char* key;
   int flag;
-  void operator()(unsigned char* b) const noexcept { DesCryptBlock(b, b, key, flag); }
+  uint64_t One(uint64_t v) const noexcept {
+    unsigned char b[8];
+    Store64(b, v);
+    DesCryptBlock(b, b, key, flag);
+    return Load64(b);
+  }
+  void Two(uint64_t& v0, uint64_t& v1) const noexcept {
+    v0 = One(v0);
+    v1 = One(v1);
+  }
 };
 
 }  // namespace
@@ -78,12 +132,12 @@ BlockCipher::~BlockCipher() {
   SecureZero(idea_, sizeof idea_);
   SecureZero(des_, sizeof des_);
   SecureZero(legacyKey_, sizeof legacyKey_);
-  SecureZero(chain_, sizeof chain_);
+  SecureZero(&chain_, sizeof chain_);
 }
 
 void BlockCipher::SetUp(EncryptionMethod method, const unsigned char* key, bool encrypt) noexcept {
   method_ = method;
-  std::memset(chain_, 0, sizeof chain_);
+  chain_ = 0;
   switch (method) {
     case Idea:
       IdeaExpandKey(key, idea_);
@@ -110,41 +164,81 @@ void BlockCipher::SetUp(EncryptionMethod method, const unsigned char* key, bool 
   }
 }
 
+// Progress is published to BlocksDone when a piece ends or stops: nothing can
+// read it in between, since the message pump runs only between pieces.
 template <class Fn>
 bool BlockCipher::EncryptWith(Fn cipher, unsigned char* buf, std::size_t blocks,
                               std::size_t plain, uint32_t& crc,
                               const volatile bool* stop) noexcept {
   const bool chained = method_ != DesEcbLegacy;
+  uint64_t chain = chain_;
+  int32_t done = 0;
+  bool stopped = false;
   for (std::size_t i = 0; i < blocks; ++i) {
     unsigned char* b = buf + 8 * i;
     CrcBytes(crc, b, PlainInBlock(plain, 8 * i));
-    if (chained) Xor8(b, chain_);
-    cipher(b);
-    if (chained) std::memcpy(chain_, b, 8);
-    ++BlocksDone;
-    if (*stop) return false;
+    uint64_t v = Load64(b);
+    if (chained) v ^= chain;
+    v = cipher.One(v);
+    chain = v;
+    Store64(b, v);
+    ++done;
+    if (*stop) {
+      stopped = true;
+      break;
+    }
   }
-  return true;
+  chain_ = chain;
+  BlocksDone += done;
+  return !stopped;
 }
 
+// Deciphering a chained block needs only its own cipher block and the one
+// before it, so two blocks go through the cipher together.
 template <class Fn>
 bool BlockCipher::DecryptWith(Fn cipher, bool chained, unsigned char* buf, std::size_t blocks,
                               std::size_t plain, uint32_t& crc,
                               const volatile bool* stop) noexcept {
-  for (std::size_t i = 0; i < blocks; ++i) {
+  uint64_t chain = chained ? chain_ : 0;
+  int32_t done = 0;
+  bool stopped = false;
+  std::size_t i = 0;
+  for (; i + 2 <= blocks; i += 2) {
     unsigned char* b = buf + 8 * i;
-    unsigned char saved[8];
-    std::memcpy(saved, b, 8);
-    cipher(b);
+    const uint64_t c0 = Load64(b), c1 = Load64(b + 8);
+    uint64_t p0 = c0, p1 = c1;
+    cipher.Two(p0, p1);
     if (chained) {
-      Xor8(b, chain_);
-      std::memcpy(chain_, saved, 8);
+      p0 ^= chain;
+      p1 ^= c0;
+      chain = c1;
     }
+    Store64(b, p0);
+    Store64(b + 8, p1);
     CrcBytes(crc, b, PlainInBlock(plain, 8 * i));
-    ++BlocksDone;
-    if (*stop) return false;
+    CrcBytes(crc, b + 8, PlainInBlock(plain, 8 * i + 8));
+    done += 2;
+    if (*stop) {
+      stopped = true;
+      break;
+    }
   }
-  return true;
+  if (!stopped && i < blocks) {
+    unsigned char* b = buf + 8 * i;
+    const uint64_t c = Load64(b);
+    uint64_t p = cipher.One(c);
+    if (chained) {
+      p ^= chain;
+      chain = c;
+    }
+    Store64(b, p);
+    CrcBytes(crc, b, PlainInBlock(plain, 8 * i));
+    ++done;
+    stopped = *stop;
+  }
+  if (chained) chain_ = chain;
+  BlocksDone += done;
+  return !stopped;
 }
 
 bool BlockCipher::Encrypt(unsigned char* buf, std::size_t blocks, std::size_t plain,

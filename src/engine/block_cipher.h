@@ -25,7 +25,7 @@ class BlockCipher {
   // key holds KeyLengthOf(method) bytes.
   void SetUp(EncryptionMethod method, const unsigned char* key, bool encrypt) noexcept;
 
-  // Enciphers `blocks` blocks of buf in place, chaining through `chain`, and
+  // Enciphers `blocks` blocks of buf in place, chaining from the previous call, and
   // feeds the first `plain` bytes (the real plain data; the rest is padding)
   // into `crc` before they are enciphered. Counts BlocksDone and tests *stop
   // after every block; returns false when a stop was requested.
@@ -47,7 +47,7 @@ class BlockCipher {
   uint16_t idea_[kIdeaSubkeys] = {};
   DesSchedule des_[3] = {};
   unsigned char legacyKey_[8] = {};
-  unsigned char chain_[8] = {};
+  uint64_t chain_ = 0;
 };
 
 }  // namespace lockmere

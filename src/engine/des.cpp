@@ -29,28 +29,32 @@ constexpr std::array<std::array<uint32_t, 64>, 8> MakeSP() {
   return sp;
 }
 
-constexpr auto kSPValues = MakeSP();
+// The same, indexed by a whole byte whose top two bits are ignored.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeWide() {
+  constexpr auto sp = MakeSP();
+  std::array<std::array<uint32_t, 256>, 8> t{};
+  for (int b = 0; b < 8; ++b) {
+    for (int i = 0; i < 256; ++i) t[b][i] = sp[b][i & 0x3f];
+  }
+  return t;
+}
+
+constexpr auto kWide = MakeWide();
 
 }  // namespace
 
-#define SP_ROW(b)                                                                          \
-  {kSPValues[b][0],  kSPValues[b][1],  kSPValues[b][2],  kSPValues[b][3],  kSPValues[b][4],  \
-   kSPValues[b][5],  kSPValues[b][6],  kSPValues[b][7],  kSPValues[b][8],  kSPValues[b][9],  \
-   kSPValues[b][10], kSPValues[b][11], kSPValues[b][12], kSPValues[b][13], kSPValues[b][14], \
-   kSPValues[b][15], kSPValues[b][16], kSPValues[b][17], kSPValues[b][18], kSPValues[b][19], \
-   kSPValues[b][20], kSPValues[b][21], kSPValues[b][22], kSPValues[b][23], kSPValues[b][24], \
-   kSPValues[b][25], kSPValues[b][26], kSPValues[b][27], kSPValues[b][28], kSPValues[b][29], \
-   kSPValues[b][30], kSPValues[b][31], kSPValues[b][32], kSPValues[b][33], kSPValues[b][34], \
-   kSPValues[b][35], kSPValues[b][36], kSPValues[b][37], kSPValues[b][38], kSPValues[b][39], \
-   kSPValues[b][40], kSPValues[b][41], kSPValues[b][42], kSPValues[b][43], kSPValues[b][44], \
-   kSPValues[b][45], kSPValues[b][46], kSPValues[b][47], kSPValues[b][48], kSPValues[b][49], \
-   kSPValues[b][50], kSPValues[b][51], kSPValues[b][52], kSPValues[b][53], kSPValues[b][54], \
-   kSPValues[b][55], kSPValues[b][56], kSPValues[b][57], kSPValues[b][58], kSPValues[b][59], \
-   kSPValues[b][60], kSPValues[b][61], kSPValues[b][62], kSPValues[b][63]}
-
-alignas(64) const uint32_t kSP[8][64] = {SP_ROW(0), SP_ROW(1), SP_ROW(2), SP_ROW(3),
-                                         SP_ROW(4), SP_ROW(5), SP_ROW(6), SP_ROW(7)};
-#undef SP_ROW
+// The table itself, laid out for the rounds.
+alignas(64) const uint32_t kSP[8][256] = {
+#define R8(b, i) kWide[b][i], kWide[b][i + 1], kWide[b][i + 2], kWide[b][i + 3], \
+                 kWide[b][i + 4], kWide[b][i + 5], kWide[b][i + 6], kWide[b][i + 7]
+#define R64(b, i) R8(b, i), R8(b, i + 8), R8(b, i + 16), R8(b, i + 24), R8(b, i + 32), \
+                  R8(b, i + 40), R8(b, i + 48), R8(b, i + 56)
+#define ROW(b) {R64(b, 0), R64(b, 64), R64(b, 128), R64(b, 192)}
+    ROW(0), ROW(1), ROW(2), ROW(3), ROW(4), ROW(5), ROW(6), ROW(7)
+#undef ROW
+#undef R64
+#undef R8
+};
 
 }  // namespace des_detail
 

@@ -28,8 +28,9 @@ void DesProcessBlock(const DesSchedule& schedule, unsigned char block[8]) noexce
 namespace des_detail {
 
 // Combined S-box and P-permutation tables, output rotated left by one bit to
-// match halves that are kept rotated during the rounds.
-extern const uint32_t kSP[8][64];
+// match halves that are kept rotated during the rounds. They are indexed by a
+// whole byte whose top two bits are ignored, which saves a mask per lookup.
+extern const uint32_t kSP[8][256];
 
 inline uint32_t Rotl(uint32_t x, int n) noexcept { return (x << n) | (x >> (32 - n)); }
 inline uint32_t Rotr(uint32_t x, int n) noexcept { return (x >> n) | (x << (32 - n)); }
@@ -68,11 +69,11 @@ inline void FinalPermutation(uint32_t& l, uint32_t& r) noexcept {
 #define LOCKMERE_DES_ROUND(l, r, k)                                                     \
   do {                                                                                  \
     uint32_t w_ = Rotr(r, 4) ^ (k)[0];                                                  \
-    uint32_t f_ = kSP[6][w_ & 0x3f] ^ kSP[4][(w_ >> 8) & 0x3f] ^ kSP[2][(w_ >> 16) & 0x3f] ^ \
-                  kSP[0][(w_ >> 24) & 0x3f];                                            \
+    uint32_t f_ = kSP[6][w_ & 0xff] ^ kSP[4][(w_ >> 8) & 0xff] ^ kSP[2][(w_ >> 16) & 0xff] ^ \
+                  kSP[0][w_ >> 24];                                                     \
     w_ = (r) ^ (k)[1];                                                                  \
-    f_ ^= kSP[7][w_ & 0x3f] ^ kSP[5][(w_ >> 8) & 0x3f] ^ kSP[3][(w_ >> 16) & 0x3f] ^    \
-          kSP[1][(w_ >> 24) & 0x3f];                                                    \
+    f_ ^= kSP[7][w_ & 0xff] ^ kSP[5][(w_ >> 8) & 0xff] ^ kSP[3][(w_ >> 16) & 0xff] ^    \
+          kSP[1][w_ >> 24];                                                             \
     (l) ^= f_;                                                                          \
   } while (0)
 
@@ -95,6 +96,17 @@ inline void Rounds(uint32_t& l, uint32_t& r, const uint32_t* k) noexcept {
   LOCKMERE_DES_ROUND(r, l, k + 26);
   LOCKMERE_DES_ROUND(l, r, k + 28);
   LOCKMERE_DES_ROUND(r, l, k + 30);
+}
+// Sixteen rounds on two independent blocks at once, so the processor can work
+// on one while the other waits on its table lookups.
+inline void Rounds2(uint32_t& l0, uint32_t& r0, uint32_t& l1, uint32_t& r1,
+                    const uint32_t* k) noexcept {
+  for (int i = 0; i < 32; i += 4) {
+    LOCKMERE_DES_ROUND(l0, r0, k + i);
+    LOCKMERE_DES_ROUND(l1, r1, k + i);
+    LOCKMERE_DES_ROUND(r0, l0, k + i + 2);
+    LOCKMERE_DES_ROUND(r1, l1, k + i + 2);
+  }
 }
 #undef LOCKMERE_DES_ROUND
 
@@ -131,6 +143,31 @@ inline void Triple(uint32_t& hi, uint32_t& lo, const DesSchedule& a, const DesSc
   FinalPermutation(r, l);
   hi = r;
   lo = l;
+}
+
+// Two blocks through one DES operation (or three, with b and c).
+inline void Single2(uint32_t& hi0, uint32_t& lo0, uint32_t& hi1, uint32_t& lo1,
+                    const DesSchedule& s) noexcept {
+  uint32_t l0 = hi0, r0 = lo0, l1 = hi1, r1 = lo1;
+  InitialPermutation(l0, r0);
+  InitialPermutation(l1, r1);
+  Rounds2(l0, r0, l1, r1, s.k);
+  FinalPermutation(r0, l0);
+  FinalPermutation(r1, l1);
+  hi0 = r0, lo0 = l0, hi1 = r1, lo1 = l1;
+}
+
+inline void Triple2(uint32_t& hi0, uint32_t& lo0, uint32_t& hi1, uint32_t& lo1,
+                    const DesSchedule& a, const DesSchedule& b, const DesSchedule& c) noexcept {
+  uint32_t l0 = hi0, r0 = lo0, l1 = hi1, r1 = lo1;
+  InitialPermutation(l0, r0);
+  InitialPermutation(l1, r1);
+  Rounds2(l0, r0, l1, r1, a.k);
+  Rounds2(r0, l0, r1, l1, b.k);
+  Rounds2(l0, r0, l1, r1, c.k);
+  FinalPermutation(r0, l0);
+  FinalPermutation(r1, l1);
+  hi0 = r0, lo0 = l0, hi1 = r1, lo1 = l1;
 }
 
 }  // namespace des_detail

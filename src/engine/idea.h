@@ -62,7 +62,45 @@ inline void Crypt(uint32_t& x1, uint32_t& x2, uint32_t& x3, uint32_t& x4,
   x4 = y4;
 }
 
-// Loads the block as two little-endian 32-bit halves: on a little-endian
+// The block transformation on two independent blocks at once.
+inline void Crypt2(uint32_t* a, uint32_t* b, const uint16_t* z) noexcept {
+  for (int r = 0; r < 8; ++r, z += 6) {
+    a[0] = Mul(a[0], z[0]);
+    b[0] = Mul(b[0], z[0]);
+    a[1] = (a[1] + z[1]) & 0xFFFF;
+    b[1] = (b[1] + z[1]) & 0xFFFF;
+    a[2] = (a[2] + z[2]) & 0xFFFF;
+    b[2] = (b[2] + z[2]) & 0xFFFF;
+    a[3] = Mul(a[3], z[3]);
+    b[3] = Mul(b[3], z[3]);
+    uint32_t ta2 = Mul(a[0] ^ a[2], z[4]);
+    uint32_t tb2 = Mul(b[0] ^ b[2], z[4]);
+    const uint32_t ta1 = Mul(((a[1] ^ a[3]) + ta2) & 0xFFFF, z[5]);
+    const uint32_t tb1 = Mul(((b[1] ^ b[3]) + tb2) & 0xFFFF, z[5]);
+    ta2 = (ta1 + ta2) & 0xFFFF;
+    tb2 = (tb1 + tb2) & 0xFFFF;
+    a[0] ^= ta1;
+    b[0] ^= tb1;
+    a[3] ^= ta2;
+    b[3] ^= tb2;
+    const uint32_t sa = a[1], sb = b[1];
+    a[1] = a[2] ^ ta1;
+    b[1] = b[2] ^ tb1;
+    a[2] = sa ^ ta2;
+    b[2] = sb ^ tb2;
+  }
+  const uint32_t a1 = a[1], b1 = b[1];
+  a[0] = Mul(a[0], z[0]);
+  b[0] = Mul(b[0], z[0]);
+  a[1] = (a[2] + z[1]) & 0xFFFF;
+  b[1] = (b[2] + z[1]) & 0xFFFF;
+  a[2] = (a1 + z[2]) & 0xFFFF;
+  b[2] = (b1 + z[2]) & 0xFFFF;
+  a[3] = Mul(a[3], z[3]);
+  b[3] = Mul(b[3], z[3]);
+}
+
+// Loads the four words of a block, each low byte first: on a little-endian
 // machine these are the four words with no byte swapping at all.
 inline void Load(const unsigned char* b, uint32_t& x1, uint32_t& x2, uint32_t& x3,
                  uint32_t& x4) noexcept {
