@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev
   libssl-dev libgcrypt20-dev
+  qt6-base-dev qt6-base-dev-tools
 )
 
 missing=()
