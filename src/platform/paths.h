@@ -5,9 +5,11 @@
 
 namespace lockmere {
 
-// Dir + "/" + Name, or Dir + Name when Dir already ends in "/" (the root).
+// Dir + "/" + Name, or Dir + Name when Dir already ends in "/" (the root) or
+// is empty (a name relative to the current directory).
 inline QString MakePath(const QString& dir, const QString& name) {
-  return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+  if (dir.isEmpty() || dir.endsWith(QLatin1Char('/'))) return dir + name;
+  return dir + QLatin1Char('/') + name;
 }
 
 }  // namespace lockmere

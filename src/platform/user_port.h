@@ -61,8 +61,15 @@ struct FilePromptSetup {
 // The "Do not use at all" button of the master password dialog.
 using NotUseHandler = std::function<void()>;
 
-// Tool buttons whose enabled state the logic decides.
-enum class ToolButton { PwdExpire, MasterPwdExpire, Stop };
+// Controls whose enabled state the logic decides: the tool buttons, and the
+// drive and directory boxes, which a directory run moves itself.
+enum class ToolButton { PwdExpire, MasterPwdExpire, Stop, Directories };
+
+// Answers of the delete confirmation "Please confirm this action".
+enum class DeleteChoice { Delete, Skip, DeleteAll, CancelAll };
+
+// The six statistics panels of the progress display.
+enum class StatPanel { Elapsed, Remaining, Throughput, Estimated, Done, Size };
 
 class UserPort {
  public:
@@ -76,8 +83,17 @@ class UserPort {
   // The master password dialog: Submit as above, "Do not use now" (2),
   // "Do not use at all" (calls onNotUse, then 2).
   virtual int ShowMasterPrompt(const SubmitHandler& onSubmit, const NotUseHandler& onNotUse) = 0;
+  // "Are you sure to delete the file" with the full path.
+  virtual DeleteChoice ConfirmDelete(const QString& path) = 0;
+  // One write of the status line.
   virtual void SetStatusText(const QString& text) = 0;
   virtual void SetToolEnabled(ToolButton button, bool enabled) = 0;
+
+  // The progress display: the bars under the two lists (0 to 100), shown
+  // while a run processes files, and the statistics panels.
+  virtual void ShowProgressBars(bool shown) = 0;
+  virtual void SetProgressBars(int sourceSide, int cryptedSide) = 0;
+  virtual void SetStatPanel(StatPanel panel, const QString& text) = 0;
 };
 
 }  // namespace lockmere

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ class FakeUserPort : public UserPort {
   std::deque<MessageResult> messageAnswers;
   std::deque<DialogScript> filePrompts;
   std::deque<DialogScript> masterPrompts;
+  std::deque<DeleteChoice> deleteAnswers;
 
   std::vector<Message> messages;
   std::vector<FilePromptSetup> fileSetups;
@@ -66,6 +68,16 @@ class FakeUserPort : public UserPort {
   int masterShown = 0;
   std::vector<QString> statusTexts;
   std::map<ToolButton, bool> toolEnabled;
+  std::vector<QString> deleteQuestions;
+  bool progressShown = false;
+  int showProgressCalls = 0;
+  std::pair<int, int> progressBars{0, 0};
+  std::vector<std::pair<int, int>> progressHistory;
+  std::map<StatPanel, QString> statPanels;
+  int statPanelWrites = 0;
+  // Called on every status write, to act in the middle of a run (press Stop,
+  // end an application, ...).
+  std::function<void(const QString&)> onStatus;
 
   MessageResult ShowMessage(const QString& text, MessageType type, unsigned buttons) override {
     messages.push_back({text, type, buttons});
@@ -105,8 +117,33 @@ class FakeUserPort : public UserPort {
     return Run(script, onSubmit, nullptr, &onNotUse);
   }
 
-  void SetStatusText(const QString& text) override { statusTexts.push_back(text); }
+  DeleteChoice ConfirmDelete(const QString& path) override {
+    deleteQuestions.push_back(path);
+    if (deleteAnswers.empty()) {
+      ADD_FAILURE() << "unexpected delete confirmation for " << path.toStdString();
+      return DeleteChoice::CancelAll;
+    }
+    const DeleteChoice c = deleteAnswers.front();
+    deleteAnswers.pop_front();
+    return c;
+  }
+  void SetStatusText(const QString& text) override {
+    statusTexts.push_back(text);
+    if (onStatus) onStatus(text);
+  }
   void SetToolEnabled(ToolButton button, bool enabled) override { toolEnabled[button] = enabled; }
+  void ShowProgressBars(bool shown) override {
+    progressShown = shown;
+    ++showProgressCalls;
+  }
+  void SetProgressBars(int sourceSide, int cryptedSide) override {
+    progressBars = {sourceSide, cryptedSide};
+    progressHistory.push_back(progressBars);
+  }
+  void SetStatPanel(StatPanel panel, const QString& text) override {
+    statPanels[panel] = text;
+    ++statPanelWrites;
+  }
 
   QString LastStatus() const { return statusTexts.empty() ? QString() : statusTexts.back(); }
   std::vector<QString> MessageTexts() const {

@@ -1,0 +1,148 @@
+#include "cli/terminal_port.h"
+
+#include <unistd.h>
+
+#include <QStringList>
+#include <cstdio>
+
+namespace lockmere {
+namespace {
+
+void ToStderr(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+struct Choice {
+  MessageButton button;
+  MessageResult result;
+  const char* label;
+};
+const Choice kChoices[] = {{mbOK, mrOk, "[o]k"},     {mbYes, mrYes, "[y]es"},
+                           {mbNo, mrNo, "[n]o"},     {mbAll, mrAll, "[a]ll"},
+                           {mbCancel, mrCancel, "[c]ancel"}};
+
+// The answer that changes nothing, for when nobody can be asked.
+MessageResult Harmless(unsigned buttons) {
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  return mrOk;
+}
+
+}  // namespace
+
+MessageResult TerminalPort::ShowMessage(const QString& text, MessageType, unsigned buttons) {
+  EndProgressLine();
+  ToStderr(text + QLatin1Char('\n'));
+  if (buttons == mbOK) return mrOk;
+  if (!terminal_.Available()) return Harmless(buttons);
+  QStringList labels;
+  for (const Choice& c : kChoices) {
+    if (buttons & c.button) labels << QString::fromLatin1(c.label);
+  }
+  for (;;) {
+    const auto line = terminal_.ReadLine(labels.join(QLatin1Char('/')) + QStringLiteral("? "));
+    if (!line) return Harmless(buttons);
+    const QString answer = line->trimmed().toLower();
+    if (answer.isEmpty()) continue;
+    for (const Choice& c : kChoices) {
+      if ((buttons & c.button) && QString::fromLatin1(c.label).at(1) == answer.at(0)) {
+        return c.result;
+      }
+    }
+  }
+}
+
+int TerminalPort::ShowFilePrompt(const FilePromptSetup& setup, const SubmitHandler& onSubmit,
+                                 PasswordEntry* accepted) {
+  EndProgressLine();
+  const QString path = setup.directory.isEmpty()
+                           ? setup.fileName
+                           : setup.directory + QLatin1Char('/') + setup.fileName;
+  PasswordEntry entry;
+  entry.onePerList = setup.onePwdListChecked;
+  entry.savePassword = setup.savePwdChecked;
+  if (!terminal_.Available()) {
+    // Nobody to ask: a password given on the command line answers, if any.
+    SecureBytes held = heldPassword ? heldPassword() : SecureBytes();
+    if (held.empty()) return prCancel;
+    entry.first = held;
+    entry.second = held;
+    if (onSubmit(entry) != SubmitOutcome::Accept) return prCancel;
+    *accepted = std::move(entry);
+    return prOk;
+  }
+  const QString heading =
+      setup.encrypting
+          ? QStringLiteral("Please assign a password for the file %1\nEncryption method: %2\n")
+          : QStringLiteral("Please enter a valid password for the file %1\nEncrypted by: %2\n");
+  ToStderr(heading.arg(path, setup.methodLabel));
+  for (;;) {
+    auto first = terminal_.ReadSecret(setup.enterLabel + QStringLiteral(": "));
+    if (!first) return prCancel;
+    entry.first = std::move(*first);
+    if (setup.encrypting) {
+      auto second = terminal_.ReadSecret(QStringLiteral("Reenter the password for verification: "));
+      if (!second) return prCancel;
+      entry.second = std::move(*second);
+    }
+    if (onSubmit(entry) == SubmitOutcome::Accept) {
+      *accepted = std::move(entry);
+      return prOk;
+    }
+  }
+}
+
+int TerminalPort::ShowMasterPrompt(const SubmitHandler& onSubmit, const NotUseHandler&) {
+  EndProgressLine();
+  if (!terminal_.Available()) return prCancel;  // "Do not use now"
+  ToStderr(QStringLiteral(
+      "Please enter the Master Password to access the database of file passwords.\n"));
+  for (;;) {
+    auto first = terminal_.ReadSecret(QStringLiteral("Enter the password ( 6 - 16 symbols ): "));
+    if (!first) return prCancel;
+    auto second = terminal_.ReadSecret(QStringLiteral("Reenter the password for verification: "));
+    if (!second) return prCancel;
+    PasswordEntry entry;
+    entry.first = std::move(*first);
+    entry.second = std::move(*second);
+    if (onSubmit(entry) == SubmitOutcome::Accept) return prOk;
+  }
+}
+
+DeleteChoice TerminalPort::ConfirmDelete(const QString&) { return DeleteChoice::Skip; }
+
+void TerminalPort::SetStatusText(const QString& text) {
+  if (text.startsWith(QLatin1String("Encrypting file ")) ||
+      text.startsWith(QLatin1String("Decrypting file "))) {
+    if (text != activity_) {
+      activity_ = text;
+      encrypting_ = text.startsWith(QLatin1Char('E'));
+      started_.start();
+    }
+  } else if (text == QLatin1String("Idle.")) {
+    EndProgressLine();
+    activity_.clear();
+  }
+}
+
+void TerminalPort::ShowProgressBars(bool shown) {
+  if (!shown) EndProgressLine();
+}
+
+void TerminalPort::SetProgressBars(int sourceSide, int cryptedSide) {
+  // Only for a file that takes more than a moment, and only on a terminal.
+  if (activity_.isEmpty() || !started_.isValid() || started_.elapsed() < 1000) return;
+  if (!::isatty(STDERR_FILENO)) return;
+  const int percent = encrypting_ ? cryptedSide : sourceSide;
+  ToStderr(QStringLiteral("\r%1 %2%").arg(activity_).arg(percent, 3));
+  progressLine_ = true;
+}
+
+void TerminalPort::EndProgressLine() {
+  if (progressLine_) ToStderr(QStringLiteral("\n"));
+  progressLine_ = false;
+}
+
+}  // namespace lockmere

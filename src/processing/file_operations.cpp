@@ -1,0 +1,214 @@
+#include "processing/file_operations.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "engine/method.h"
+#include "engine/wipe.h"
+#include "platform/paths.h"
+#include "processing/file_lists.h"
+#include "processing/list_names.h"
+
+namespace lockmere {
+namespace {
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The file's mode bits, or -1 when it does not exist.
+int ModeOf(const QString& path) {
+  struct stat st;
+  return ::lstat(Native(path).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// "Archive only": the owner may read and write the file, so the program can
+// read, rewrite and remove it.
+// A symbolic link is never changed through: chmod would change its target.
+void SetMode(const QString& path, int mode) {
+  struct stat st;
+  if (mode >= 0 && ::lstat(Native(path).c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    ::chmod(Native(path).c_str(), static_cast<mode_t>(mode));
+  }
+}
+
+void MakeArchiveOnly(const QString& path, int mode) {
+  if (mode >= 0) SetMode(path, mode | S_IRUSR | S_IWUSR);
+}
+
+int MethodOfFile(const QString& path) {
+  const std::string name = ReadMethodName(Native(path));
+  if (name == "IDEA") return Idea;
+  if (name == "3xDES") return TripleDes;
+  return Des;  // the legacy DES layouts are written again as DES
+}
+
+}  // namespace
+
+FileOperations::FileOperations(TKV_Pwd& pwd, TKV_PrgState& state, TKV_DirCryptor& work,
+                               const ProgramOptions& options, ProgressDisplay& progress,
+                               UserPort& port, FileLists* lists)
+    : pwd_(pwd),
+      state_(state),
+      work_(work),
+      options_(options),
+      progress_(progress),
+      port_(port),
+      lists_(lists) {}
+
+bool FileOperations::ListsShowWorkDir() const {
+  return lists_ && lists_->ShownDir() == work_.WorkDir;
+}
+
+bool FileOperations::RefuseMissingOrLink(const QString& path) {
+  struct stat st;
+  if (::lstat(Native(path).c_str(), &st) != 0) {
+    port_.ShowMessage(QStringLiteral("File %1 not found.").arg(path), MessageType::Error, mbOK);
+    return true;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    port_.ShowMessage(QStringLiteral("File %1 is a symbolic link and was left as it is.").arg(path),
+                      MessageType::Error, mbOK);
+    return true;
+  }
+  return false;
+}
+
+bool FileOperations::EncrFile(const QString& name, int method) {
+  lastResult_ = crOpenFailed;  // until the engine has run
+  const QString source = MakePath(work_.WorkDir, name);
+  const QString target = MakePath(work_.WorkDir, name + QLatin1String(kCryExtension));
+  const QString targetCaption = options_.ShowCry ? name + QLatin1String(kCryExtension) : name;
+
+  if (RefuseMissingOrLink(source)) return false;
+  if (ModeOf(target) >= 0) {
+    const MessageResult answer = port_.ShowMessage(
+        QStringLiteral("File %1 already exist in the list of encrypted files. Overwrite?")
+            .arg(target),
+        MessageType::Information, mbOK | mbCancel);
+    if (answer != mrOk) return false;
+    state_.TargetExisted = true;
+  } else {
+    state_.TargetExisted = false;
+  }
+
+  const int mode = ModeOf(source);
+  MakeArchiveOnly(source, mode);
+  progress_.UpdateStatus(QStringLiteral("Encrypting file %1 ...").arg(name));
+  state_.Add(paEncrypting);
+  progress_.StartProgressTimer();
+  lastResult_ = pwd_.EncryptFile(Native(source), method ? method : options_.EncryptMethod());
+  progress_.StopProgressTimer();
+  state_.Remove(paEncrypting);
+  progress_.UpdateStatus(QStringLiteral("Idle."));
+  port_.SetProgressBars(0, 0);
+  SetMode(target, mode);
+
+  if (lastResult_ != crOk) {
+    SetMode(source, mode);  // a failure leaves the source as it was
+    ReportEngineResult(lastResult_, name);
+    return false;
+  }
+  const bool showsWorkDir = ListsShowWorkDir();
+  if (state_.TargetExisted && showsWorkDir) {
+    lists_->RemoveListItem(ListKind::Crypted, targetCaption);
+  }
+  const bool removed = RemoveFile(source, true);
+  if (!removed) {
+    port_.ShowMessage(
+        QStringLiteral("Unable to delete file %1 from the list of non encrypted files.").arg(name),
+        MessageType::Error, mbOK);
+  }
+  if (showsWorkDir) lists_->UpdateFLists(name, true, !removed);
+  return true;
+}
+
+bool FileOperations::DecrFile(const QString& name) {
+  lastResult_ = crOpenFailed;  // until the engine has run
+  const QString encName = CryptedFileName(work_.WorkDir, name, options_.ShowCry);
+  const QString plainName = PlainNameOf(name, options_.ShowCry);
+  const QString source = MakePath(work_.WorkDir, encName);
+  const QString target = MakePath(work_.WorkDir, plainName);
+
+  if (RefuseMissingOrLink(source)) return false;
+  if (ModeOf(target) >= 0) {
+    const MessageResult answer = port_.ShowMessage(
+        QStringLiteral("File %1 already exist in the list of non encrypted files. Overwrite?")
+            .arg(target),
+        MessageType::Information, mbOK | mbCancel);
+    if (answer != mrOk) return false;
+    state_.TargetExisted = true;
+  } else {
+    state_.TargetExisted = false;
+  }
+
+  const int mode = ModeOf(source);
+  const int method = MethodOfFile(source);
+  MakeArchiveOnly(source, mode);
+  progress_.UpdateStatus(QStringLiteral("Decrypting file %1 ...").arg(name));
+  state_.Add(paDecrypting);
+  progress_.StartProgressTimer();
+  // The engine writes the path without its last four characters: for a name
+  // in list form the source is always name + extension, so that is the plain name.
+  lastResult_ = pwd_.DecryptFile(Native(source));
+  progress_.StopProgressTimer();
+  state_.Remove(paDecrypting);
+  progress_.UpdateStatus(QStringLiteral("Idle."));
+  port_.SetProgressBars(0, 0);
+  SetMode(target, mode);
+
+  if (lastResult_ != crOk) {
+    SetMode(source, mode);
+    ReportEngineResult(lastResult_, name);
+    return false;
+  }
+  if (record_) decrypted_[target] = DecryptedWith{pwd_.Password, method};
+  const bool showsWorkDir = ListsShowWorkDir();
+  if (state_.TargetExisted && showsWorkDir) lists_->RemoveListItem(ListKind::Source, plainName);
+  const bool removed = RemoveFile(source, false);
+  if (!removed) {
+    port_.ShowMessage(
+        QStringLiteral("Unable to delete file %1 from the list of encrypted files.").arg(source),
+        MessageType::Error, mbOK);
+  }
+  if (showsWorkDir) lists_->UpdateFLists(name, false, !removed);
+  return true;
+}
+
+void FileOperations::ReportEngineResult(int code, const QString& name) {
+  const char* text = CryptResultMessage(static_cast<CryptResult>(code));
+  if (!text || (code <= -3 && code >= -8)) return;
+  QString message = QString::fromLatin1(text);
+  message.replace(QLatin1String("%s"), name);
+  if (code == crBadPassword) {
+    if (port_.ShowMessage(message, MessageType::Error, mbOK | mbAll) == mrAll) {
+      state_.StopRequested = true;
+    }
+    return;
+  }
+  port_.ShowMessage(message, MessageType::Error, mbOK);
+}
+
+bool FileOperations::RemoveFile(const QString& path, bool wipe) {
+  bool gone;
+  if (wipe) {
+    progress_.UpdateStatus(QStringLiteral("Wiping out the file %1 ...").arg(path));
+    gone = WipeFile(Native(path), pwd_.Io()) == 0 || ::unlink(Native(path).c_str()) == 0;
+  } else {
+    progress_.UpdateStatus(QStringLiteral("Deleting the file %1 ...").arg(path));
+    MakeArchiveOnly(path, ModeOf(path));
+    gone = ::unlink(Native(path).c_str()) == 0;
+  }
+  progress_.UpdateStatus(QStringLiteral("Idle."));
+  return gone;
+}
+
+bool FileOperations::TakeDecryptedWith(const QString& plainPath, DecryptedWith* out) {
+  auto it = decrypted_.find(plainPath);
+  if (it == decrypted_.end()) return false;
+  *out = std::move(it->second);
+  decrypted_.erase(it);
+  return true;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,149 @@
+#include "shell/open_files.h"
+
+#include <QFileInfo>
+
+#include "platform/open_file_check.h"
+#include "platform/paths.h"
+#include "processing/list_names.h"
+
+namespace lockmere {
+
+OpenFiles::OpenFiles(RunContext context, BatchRunner& runner, AppLauncher& launcher)
+    : c_(std::move(context)), runner_(runner), launcher_(launcher) {
+  NotifyOpenFiles_Timer.setInterval(200);
+  QObject::connect(&NotifyOpenFiles_Timer, &QTimer::timeout, [this] { NotifyOpenFiles(); });
+}
+
+std::unique_ptr<AppProcess> OpenFiles::OpenAssociatedApp(const QString& path, const QString& dir,
+                                                         const QString& verb) {
+  c_.progress.UpdateStatus(QStringLiteral("Executing associated application..."));
+  auto process = launcher_.Launch(path, dir, verb);
+  c_.progress.UpdateStatus(QStringLiteral("Idle."));
+  return process;
+}
+
+void OpenFiles::EncryptAgain(const QString& name, const DecryptedWith& with) {
+  // The file goes back under its own password, whatever password is current.
+  SecureBytes current = c_.pwd.Password;
+  const int32_t currentLength = c_.pwd.PasswordLength;
+  c_.pwd.Password = with.Password;
+  c_.pwd.PasswordLength = static_cast<int32_t>(with.Password.size());
+  c_.ops.EncrFile(name, with.Method);
+  c_.pwd.Password = std::move(current);
+  c_.pwd.PasswordLength = currentLength;
+}
+
+void OpenFiles::ProcessDecrCmd(const QString& verb, const QString& path) {
+  OpFilesR& table = c_.state.OpenFiles;
+  if (table.Count >= kOpenFileSlots) return;
+  if (path.isEmpty()) {
+    c_.ops.SetRecordDecrypted(true);
+    runner_.ProcessFileList(true);
+  } else {
+    c_.work.WorkDir = DirectoryPart(path);
+    c_.work.SelectedNames = QStringList{NamePart(path)};
+  }
+  const QStringList entries = c_.work.SelectedNames;
+  for (const QString& entry : entries) {
+    if (table.Count >= kOpenFileSlots) break;
+    const QString name = PlainNameOf(entry, c_.options.ShowCry);
+    const QString full = MakePath(c_.work.WorkDir, name);
+    DecryptedWith with;
+    if (!c_.ops.TakeDecryptedWith(full, &with)) continue;  // skipped or failed
+    if (!QFileInfo::exists(full)) continue;
+    auto process = OpenAssociatedApp(full, c_.work.WorkDir, verb);
+    if (process) {
+      CreateFileObject(full, std::move(process), std::move(with));
+    } else {
+      c_.progress.RaiseLists();
+      EncryptAgain(name, with);
+      c_.progress.DropLists();
+      c_.port.ShowMessage(
+          QStringLiteral("Unable to shell the respective application for the file %1 .").arg(full),
+          MessageType::Error, mbOK);
+    }
+  }
+  c_.ops.SetRecordDecrypted(false);
+}
+
+void OpenFiles::ProcessCmd(const QString& verb) {
+  FileListModel& list = c_.lists.List(ListKind::Source);
+  CollectSelection(c_.work, list, list.Selection());
+  for (const QString& entry : QStringList(c_.work.SelectedNames)) {
+    const QString full = MakePath(c_.work.WorkDir, entry);
+    if (!OpenAssociatedApp(full, c_.work.WorkDir, verb)) {
+      c_.port.ShowMessage(
+          QStringLiteral("Unable to shell the respective application for the file %1 .").arg(full),
+          MessageType::Error, mbOK);
+    }
+  }
+}
+
+bool OpenFiles::CreateFileObject(const QString& path, std::unique_ptr<AppProcess> process,
+                                 DecryptedWith with) {
+  OpFilesR& table = c_.state.OpenFiles;
+  for (OpenFileInfoR& slot : table.Files) {
+    if (slot.InUse) continue;
+    slot.InUse = true;
+    slot.Running = true;
+    slot.Process = std::move(process);
+    slot.FileName = path;
+    slot.Password = std::move(with.Password);
+    slot.Method = with.Method;
+    ++table.Count;
+    break;
+  }
+  if (table.Count > 0) NotifyOpenFiles_Timer.start();
+  return true;
+}
+
+bool OpenFiles::ReadyForEncryption(OpenFileInfoR& slot) {
+  if (slot.Running && !slot.Process->Running()) slot.Running = false;
+  if (slot.Running) return false;
+  if (slot.Process->LifetimeMs() >= kHandOverMs) return true;
+  // Handed to an instance that was already running: wait until nobody has
+  // the file open and it has been left alone for a while.
+  if (IsFileOpenByAnyProcess(slot.FileName)) return false;
+  const qint64 quiet = MsSinceLastWrite(slot.FileName);
+  return quiet < 0 || quiet >= kQuietMs;
+}
+
+void OpenFiles::NotifyOpenFiles() {
+  OpFilesR& table = c_.state.OpenFiles;
+  for (OpenFileInfoR& slot : table.Files) {
+    if (!slot.InUse) continue;
+    if (slot.Running && !slot.Process->Running()) slot.Running = false;
+    // Another operation holds the working set, or waits in a prompt.
+    if (slot.Running || c_.state.Busy() || c_.state.InPrompt) continue;
+    if (!ReadyForEncryption(slot)) continue;
+
+    c_.state.Activity = paEncrypting;
+    c_.work.SelectedNames.clear();
+    c_.work.WorkDir = DirectoryPart(slot.FileName);
+    const QString name = NamePart(slot.FileName);
+    DecryptedWith with{std::move(slot.Password), slot.Method};
+    slot.InUse = false;
+    slot.Process.reset();
+    slot.FileName.clear();
+    --table.Count;
+    c_.progress.RaiseLists();
+    EncryptAgain(name, with);
+    c_.progress.DropLists();
+    c_.state.Activity = 0;
+  }
+  if (table.Count == 0) NotifyOpenFiles_Timer.stop();
+}
+
+bool OpenFiles::FormCloseQuery() {
+  if (c_.state.Busy()) return false;
+  if (c_.state.OpenFiles.Count == 0) return true;
+  return c_.port.ShowMessage(
+             QStringLiteral(
+                 "Some crypted files have been decrypted  and opened in their associated "
+                 "applications. If you press 'OK' then program will exit without re-encrypting "
+                 "the opened files. Press 'Cancel' button to ensure that all such files are "
+                 "closed. Terminate respective applications."),
+             MessageType::Information, mbOK | mbCancel) == mrOk;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,93 @@
+// lockmere-cli itself, run without a terminal (in a session of its own), on
+// real files: exit status, messages on standard error and the files on disk.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "support/temp_dir.h"
+
+namespace lockmere {
+namespace {
+
+using test::Exists;
+using test::ReadBytes;
+using test::WriteBytes;
+
+struct CliRun {
+  int status;
+  QString err;
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  CliRun Start(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", Q(home.path()));
+    env.insert("XDG_CONFIG_HOME", Q(home.path()) + "/config");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Q(files.path()));
+    // setsid: no controlling terminal, so nobody can be asked.
+    p.start("setsid", QStringList{"-w", LOCKMERE_CLI} + args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+  }
+  static QString Q(const std::string& s) { return QString::fromStdString(s); }
+  std::string F(const std::string& n) { return files.File(n); }
+
+  test::TempDir home;
+  test::TempDir files;
+};
+
+TEST_F(Cli, EncryptDecryptAndWrongPassword) {
+  const test::Bytes text = test::PatternBytes(50000);
+  WriteBytes(F("report.odt"), text);
+
+  CliRun r = Start({"/pass:Right-Pass-1", "report.odt"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_FALSE(Exists(F("report.odt")));
+  EXPECT_TRUE(Exists(F("report.odt.cry")));
+  EXPECT_TRUE(Exists(home.File("config/Lockmere/crypt file.ini")));
+
+  const test::Bytes encrypted = ReadBytes(F("report.odt.cry"));
+  r = Start({"/pass:Wrong-Pass-1", "report.odt.cry"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains("Invalid password for the file report.odt !Press 'All' button to "
+                             "abort processing the file list."))
+      << r.err.toStdString();
+  EXPECT_EQ(ReadBytes(F("report.odt.cry")), encrypted);
+  EXPECT_FALSE(Exists(F("report.odt")));
+
+  r = Start({"/pass:Right-Pass-1", Q(F("report.odt.cry"))});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadBytes(F("report.odt")), text);
+  EXPECT_FALSE(Exists(F("report.odt.cry")));
+}
+
+TEST_F(Cli, WithoutTerminalOrPasswordNothingChanges) {
+  WriteBytes(F("a.txt"), {'a'});
+  const CliRun r = Start({"a.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadBytes(F("a.txt")), test::Bytes{'a'});
+  EXPECT_FALSE(Exists(F("a.txt.cry")));
+
+  // An existing target is not overwritten when nobody can be asked.
+  WriteBytes(F("a.txt.cry"), {'o', 'l', 'd'});
+  const CliRun r2 = Start({"/pass:Some-Pass-1", "a.txt"});
+  EXPECT_EQ(r2.status, 1);
+  EXPECT_TRUE(r2.err.contains("already exist in the list of encrypted files. Overwrite?"));
+  EXPECT_EQ(ReadBytes(F("a.txt.cry")), (test::Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(Cli, HelpVersionAndUsage) {
+  CliRun r = Start({"--help"});
+  EXPECT_EQ(r.status, 0);
+  r = Start({});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.contains("Usage: lockmere-cli"));
+}
+
+}  // namespace
+}  // namespace lockmere
