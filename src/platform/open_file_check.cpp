@@ -32,8 +32,8 @@ bool IsPid(const char* name) {
 
 // One of the descriptors in /proc/<pid>/fd refers to the file.
 bool HasOpen(int procFd, const char* pid, const Target& target) {
-  const int fd = openat(procFd, (std::string(pid) + "/fd").c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      openat(procFd, (std::string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* dir = fdopendir(fd);
   if (!dir) {

@@ -142,6 +142,12 @@ QString ResolveProgram(const QString& name) {
   return QStandardPaths::findExecutable(name);
 }
 
+// Debian's name for the user's terminal emulator; every one of them takes -e
+// and the command after it.
+QString TerminalEmulator() {
+  return QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+}
+
 // ---- Exec
 
 // Splits Exec into arguments: unquoted blanks separate them; inside double
@@ -303,9 +309,15 @@ QStringList EnvDirs(const char* name, const QString& fallback) {
   return dirs.isEmpty() ? fallback.split(u':') : dirs;
 }
 
-QString ConfigHome() { return EnvDir("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config")); }
-QStringList ConfigDirs() { return EnvDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")); }
-QString DataHome() { return EnvDir("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share")); }
+QString ConfigHome() {
+  return EnvDir("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+}
+QStringList ConfigDirs() {
+  return EnvDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+}
+QString DataHome() {
+  return EnvDir("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+}
 QStringList DataDirs() {
   return EnvDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
 }
@@ -321,11 +333,10 @@ MimeAppsList ReadMimeAppsList(const QString& file, bool desktopSpecific) {
   MimeAppsList list;
   list.desktopSpecific = desktopSpecific;
   for (const KeyFileGroup& g : ReadKeyFile(file)) {
-    std::map<QString, QStringList>* target = g.name == u"Default Applications" ? &list.defaults
-                                             : g.name == u"Added Associations" ? &list.added
-                                             : g.name == u"Removed Associations"
-                                                 ? &list.removed
-                                                 : nullptr;
+    std::map<QString, QStringList>* target = g.name == u"Default Applications"   ? &list.defaults
+                                             : g.name == u"Added Associations"   ? &list.added
+                                             : g.name == u"Removed Associations" ? &list.removed
+                                                                                 : nullptr;
     if (!target || (desktopSpecific && target != &list.defaults)) continue;
     for (const auto& [key, value] : g.entries) (*target)[key] << SplitList(value);
   }
@@ -384,28 +395,39 @@ class InstalledApps {
 
   const QStringList& Ids() const { return ids_; }
 
-  // The entry with this ID when it can be started; null otherwise.
-  const DesktopEntry* Usable(const QString& id) {
-    auto it = usable_.find(id);
-    if (it == usable_.end()) it = usable_.emplace(id, Load(id)).first;
+  // The entry with this ID as read, whether or not it can be started; null
+  // when there is none.
+  const DesktopEntry* Read(const QString& id) {
+    auto it = read_.find(id);
+    if (it == read_.end()) {
+      const QString file = files_.value(id);
+      it = read_.emplace(id, file.isEmpty() ? std::nullopt : ReadDesktopEntry(file, id)).first;
+    }
     return it->second ? &*it->second : nullptr;
   }
 
+  // The entry with this ID when it can be started; null otherwise.
+  const DesktopEntry* Usable(const QString& id) {
+    const DesktopEntry* e = Read(id);
+    if (!e) return nullptr;
+    auto it = startable_.find(id);
+    if (it == startable_.end()) it = startable_.emplace(id, CanStart(*e)).first;
+    return it->second ? e : nullptr;
+  }
+
  private:
-  std::optional<DesktopEntry> Load(const QString& id) const {
-    const QString file = files_.value(id);
-    if (file.isEmpty()) return std::nullopt;
-    std::optional<DesktopEntry> e = ReadDesktopEntry(file, id);
-    if (!e || e->type != u"Application" || e->hidden) return std::nullopt;
-    if (!e->tryExec.isEmpty() && ResolveProgram(e->tryExec).isEmpty()) return std::nullopt;
-    const QStringList argv = ExpandExec(*e, QStringLiteral("/"));
-    if (argv.isEmpty() || ResolveProgram(argv.first()).isEmpty()) return std::nullopt;
-    return e;
+  static bool CanStart(const DesktopEntry& e) {
+    if (e.type != u"Application" || e.hidden) return false;
+    if (!e.tryExec.isEmpty() && ResolveProgram(e.tryExec).isEmpty()) return false;
+    if (e.terminal && TerminalEmulator().isEmpty()) return false;
+    const QStringList argv = ExpandExec(e, QStringLiteral("/"));
+    return !argv.isEmpty() && !ResolveProgram(argv.first()).isEmpty();
   }
 
   QHash<QString, QString> files_;  // ID -> file
   QStringList ids_;                // in order of precedence
-  std::map<QString, std::optional<DesktopEntry>> usable_;
+  std::map<QString, std::optional<DesktopEntry>> read_;
+  std::map<QString, bool> startable_;
 };
 
 // The application for one type, known by these names (the type and its aliases).
@@ -442,10 +464,10 @@ std::optional<DesktopEntry> FindForType(const QStringList& names,
   }
   for (const QString& id : apps.Ids()) {
     if (removed.contains(id)) continue;
-    const DesktopEntry* e = apps.Usable(id);
+    const DesktopEntry* e = apps.Read(id);
     if (!e) continue;
     for (const QString& n : names) {
-      if (e->mimeTypes.contains(n)) return *e;
+      if (e->mimeTypes.contains(n) && apps.Usable(id)) return *e;
     }
   }
   return std::nullopt;
@@ -508,7 +530,9 @@ std::optional<ProcStat> ReadProcStat(pid_t pid) {
   return s;
 }
 
-bool Ended(const ProcStat& s) { return s.state == 'Z' || s.state == 'X'; }
+bool Ended(const ProcStat& s) {
+  return s.state == 'Z' || s.state == 'X';
+}
 
 // An application started detached: not our child, so it is watched through
 // its process id. The start time recorded at launch tells it from a later
@@ -541,7 +565,7 @@ class DetachedApp : public AppProcess {
     if (!startTime_) return true;
     const std::optional<ProcStat> s = ReadProcStat(pid_);
     // An ended process not yet reaped by whoever adopted it is a zombie.
-    return s && s->startTime == *startTime_;
+    return s && !Ended(*s) && s->startTime == *startTime_;
   }
 
   pid_t pid_;
@@ -583,8 +607,7 @@ std::unique_ptr<AppProcess> XdgLauncher::Launch(const QString& path, const QStri
   QString program = ResolveProgram(args.takeFirst());
   if (program.isEmpty()) return nullptr;
   if (app->terminal) {
-    // Debian's name for the user's terminal emulator; all of them take -e.
-    const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+    const QString terminal = TerminalEmulator();
     if (terminal.isEmpty()) return nullptr;
     args.prepend(program);
     args.prepend(QStringLiteral("-e"));

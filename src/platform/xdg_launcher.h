@@ -46,7 +46,8 @@ QStringList ExpandExec(const DesktopEntry& entry, const QString& path);
 // of precedence, skipping associations a [Removed Associations] group of the
 // same or a more important file takes away; then [Added Associations]; then
 // the desktop entries whose MimeType lists the type. Only entries that can be
-// started count (Type=Application, not Hidden, TryExec and the program found).
+// started count (Type=Application, not Hidden, TryExec and the program found,
+// a terminal emulator when the entry needs one).
 // When nothing handles the type itself, its parent types are tried, most
 // specific first (application/octet-stream is not one of them: it would hand
 // any file to whatever opens raw bytes). Null when no application is found.

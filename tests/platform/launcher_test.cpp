@@ -34,7 +34,9 @@ namespace {
 using test::Exists;
 using test::TempDir;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 void WriteText(const std::string& path, const std::string& text, bool executable = false) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -64,8 +66,8 @@ bool WaitFor(const std::function<bool()>& done) {
 // A desktop entry for an application that handles mimeTypes.
 std::string App(const std::string& mimeTypes, const std::string& exec = "true %f",
                 const std::string& extra = "") {
-  return "[Desktop Entry]\nType=Application\nName=Test\nExec=" + exec +
-         "\nMimeType=" + mimeTypes + "\n" + extra;
+  return "[Desktop Entry]\nType=Application\nName=Test\nExec=" + exec + "\nMimeType=" + mimeTypes +
+         "\n" + extra;
 }
 
 // Points the XDG variables at a tree in a temporary directory and puts the
@@ -92,8 +94,8 @@ class LauncherTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
-                             "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP", "PATH", "LC_ALL"}) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                             "XDG_CURRENT_DESKTOP", "PATH", "LC_ALL"}) {
       saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
     }
     SetEnv("XDG_CONFIG_HOME", Root("config"));
@@ -124,9 +126,10 @@ class LauncherTest : public ::testing::Test {
   // A script that writes its working directory and then its arguments, one a
   // line, to the file out (complete once it exists).
   std::string WriteRecorder(const std::string& relative, const std::string& out) {
-    Write(relative, "#!/bin/sh\nPATH=/usr/bin:/bin\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                    "done; } > '" + Root(out) + ".part' && mv '" + Root(out) + ".part' '" +
-                        Root(out) + "'\n",
+    Write(relative,
+          "#!/bin/sh\nPATH=/usr/bin:/bin\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
+          "done; } > '" +
+              Root(out) + ".part' && mv '" + Root(out) + ".part' '" + Root(out) + "'\n",
           true);
     return Root(relative);
   }
@@ -134,14 +137,16 @@ class LauncherTest : public ::testing::Test {
   // A script that runs until the file "release" appears (at most half a
   // minute), then creates the file "ended".
   std::string WriteWaiter(const std::string& relative) {
-    Write(relative, "#!/bin/sh\nPATH=/usr/bin:/bin\ni=0\nwhile [ ! -e '" + Root("release") +
-                        "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n: > '" +
-                        Root("ended") + "'\n",
+    Write(relative,
+          "#!/bin/sh\nPATH=/usr/bin:/bin\ni=0\nwhile [ ! -e '" + Root("release") +
+              "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n: > '" + Root("ended") +
+              "'\n",
           true);
     return Root(relative);
   }
 
-  // Makes app the default for text/plain and writes a text file for it.
+  // Installs an application with this Exec as the default for text/plain and
+  // writes a text file for it.
   std::string TextFileFor(const std::string& exec) {
     Write("data/applications/app.desktop", App("text/plain;", exec));
     Write("config/mimeapps.list", "[Default Applications]\ntext/plain=app.desktop\n");
@@ -212,8 +217,8 @@ TEST_F(LauncherTest, FindsTheDefaultApplicationThroughListsAndEntries) {
        "text/plain",
        "b.desktop"},
       {"a removed association voids defaults in its own and less important lists",
-       {{"config/mimeapps.list", kRemoved + "text/plain=a.desktop\n" + kDefault +
-                                     "text/plain=a.desktop\n"},
+       {{"config/mimeapps.list",
+         kRemoved + "text/plain=a.desktop\n" + kDefault + "text/plain=a.desktop\n"},
         {"dirs1/applications/mimeapps.list", kDefault + "text/plain=a.desktop\n"},
         {"data/applications/a.desktop", App("text/plain;")},
         {"dirs1/applications/b.desktop", App("text/plain;")}},
@@ -363,7 +368,9 @@ TEST(ExpandExecTest, SplitsQuotedArgumentsAndExpandsFieldCodes) {
       {"app --file=%f", true, {"app", "--file=" + path}},
       {"app", true, {"app", path}},
       {"  app \t -a   %f  ", true, {"app", "-a", path}},
-      {"app %i %c %k", true, {"app", "--icon", "viewer-icon", "Image Viewer", "/apps/v.desktop", path}},
+      {"app %i %c %k",
+       true,
+       {"app", "--icon", "viewer-icon", "Image Viewer", "/apps/v.desktop", path}},
       {"app %i %f", false, {"app", path}},
       {"app %d %D %n %N %v %m %f", true, {"app", path}},
       {"app 100%% %f", true, {"app", "100%", path}},
@@ -420,6 +427,24 @@ TEST_F(LauncherTest, PrintHandsTheAbsolutePathToLp) {
   ASSERT_TRUE(WaitFor([&] { return Exists(Root("lp.out")); }));
   EXPECT_EQ(ReadLines(Root("lp.out")),
             (std::vector<std::string>{Root("work"), "--", Root("docs/page.txt")}));
+}
+
+TEST_F(LauncherTest, AnApplicationThatNeedsATerminalRunsInOne) {
+  const std::string file = TextFileFor("/bin/true %f");
+  Write("data/applications/app.desktop", App("text/plain;", "/bin/true %f", "Terminal=true\n"));
+  WriteRecorder("bin/x-terminal-emulator", "terminal.out");
+  const QByteArray path = qgetenv("PATH");
+
+  SetEnv("PATH", Root("bin") + ":" + path.toStdString());
+  auto app = XdgLauncher().Launch(Q(file), Q(Root("work")), "open");
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(WaitFor([&] { return Exists(Root("terminal.out")); }));
+  EXPECT_EQ(ReadLines(Root("terminal.out")),
+            (std::vector<std::string>{Root("work"), "-e", "/bin/true", file}));
+
+  // Without a terminal emulator the entry cannot be started.
+  SetEnv("PATH", Root("nothing-here"));
+  EXPECT_FALSE(XdgLauncher().Launch(Q(file), Q(Root("work")), "open"));
 }
 
 TEST_F(LauncherTest, GivesNothingWhenNoApplicationCanBeStarted) {
@@ -489,18 +514,21 @@ TEST(DetachedAppTest, AnEndedProcessCountsAsEndedBeforeItIsReaped) {
   // Orphans become this process's children, and nobody reaps them here: the
   // application stays a zombie after it ends, as it does under a parent that
   // is slow to reap.
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Subreaper {
+    Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } subreaper;
   TempDir dir;
   const std::string release = dir.File("release");
   auto app = StartDetachedApp(
-      "/bin/sh", {"-c", "i=0; while [ ! -e \"$1\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done",
-                  "sh", Q(release)},
+      "/bin/sh",
+      {"-c", "i=0; while [ ! -e \"$1\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done", "sh",
+       Q(release)},
       {});
   ASSERT_TRUE(app);
   EXPECT_TRUE(app->Running());
   WriteText(release, "");
   EXPECT_TRUE(WaitFor([&] { return !app->Running(); }));
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
   // The zombie was there all along.
   EXPECT_GT(waitpid(-1, nullptr, WNOHANG), 0);
 }
@@ -524,10 +552,11 @@ TEST(OpenFileCheckTest, SeesAFileHeldOpenByAnotherProcessUnderAnyName) {
   WriteText(dir.File("untouched.txt"), "contents\n");
 
   QProcess holder;
-  holder.start("/bin/sh", {"-c",
-                           "exec 3<\"$1\"; echo ready; i=0; "
-                           "while [ ! -e \"$2\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done",
-                           "sh", Q(file), Q(release)});
+  holder.start("/bin/sh",
+               {"-c",
+                "exec 3<\"$1\"; echo ready; i=0; "
+                "while [ ! -e \"$2\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done",
+                "sh", Q(file), Q(release)});
   ASSERT_TRUE(holder.waitForReadyRead(20000));
 
   EXPECT_TRUE(IsFileOpenByAnyProcess(Q(file)));
