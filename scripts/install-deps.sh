@@ -7,7 +7,9 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev
   libssl-dev libgcrypt20-dev
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  adwaita-icon-theme shared-mime-info desktop-file-utils
+  xvfb xauth
 )
 
 missing=()

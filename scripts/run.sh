@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Lockmere. Until the program has
-# its window and terminal front ends, this runs the engine's self-check.
+# Installs what is missing, builds, and starts Lockmere's window. Arguments are
+# passed on (file names and switches, as for lockmere-cli). Without a display,
+# the window runs on a virtual X server (Xvfb) and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-echo "Lockmere has no front end yet; running the engine's self-check."
-exec build/tools/lockmere-selfcheck "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting Lockmere on a virtual X server (Xvfb); nothing will be visible."
+  echo "Stop it with Ctrl-C."
+  exec xvfb-run -a build/src/ui/lockmere "$@"
+fi
+exec build/src/ui/lockmere "$@"

@@ -24,10 +24,7 @@ bool ParseKernelVersion(const QString& release, unsigned* major, unsigned* minor
 }
 
 QString FormatSystemVersion(const QString& systemName, unsigned major, unsigned minor) {
-  return QStringLiteral("%1 %2.%3")
-      .arg(systemName)
-      .arg(major)
-      .arg(minor, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1 %2.%3").arg(systemName).arg(major).arg(minor, 2, 10, QLatin1Char('0'));
 }
 
 QString SystemVersionText() {

@@ -1,0 +1,42 @@
+// lockmere: the window. Encrypts files in place under a password.
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/delete_dialog.h"
+#include "ui/dialogs/drive_error_dialog.h"
+#include "ui/dialogs/file_password_dialog.h"
+#include "ui/dialogs/master_password_form.h"
+#include "ui/dialogs/preferences_dialog.h"
+#include "ui/dialogs/tip_dialog.h"
+#include "ui/icon_theme.h"
+#include "ui/main_win.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lockmere"));
+  QApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("lockmere"));
+  lockmere::UseIconTheme();
+
+  using namespace lockmere;
+  StartOptions options;
+  options.arguments = app.arguments().mid(1);
+  // The windows in the order the program creates them: the main window, then
+  // the dialogs, each created once and reused.
+  TMainWin window(options);
+  TEncrypt encrypt(&window);
+  TDecrypt decrypt(&window);
+  TAbout about(&window);
+  TPreferences preferences(&window);
+  TDelDialog del(&window);
+  TComboChange comboChange(&window);
+  TMasterPwd_Form masterPwd(&window);
+  TTIP_Form tip(&window);
+  tip.openHelp = [&window](int context) { window.OpenHelp(context); };
+  window.SetDialogs({&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd,
+                     &tip});
+  window.show();
+  return app.exec();
+}

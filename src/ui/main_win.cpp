@@ -1,0 +1,571 @@
+#include "ui/main_win.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/system_info.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/drive_error_dialog.h"
+#include "ui/dialogs/preferences_dialog.h"
+#include "ui/dialogs/tip_dialog.h"
+
+// The images live in this library's resources, which a static library must
+// register itself.
+static void InitImages() { Q_INIT_RESOURCE(images); }
+
+namespace lockmere {
+namespace {
+
+const char kBlue[] = "color: blue; font-weight: bold;";
+const char kNavy[] = "color: navy; font-weight: bold;";
+
+QLabel* Image(const char* name, const QString& file, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setPixmap(QIcon(file).pixmap(24, 24));
+  return label;
+}
+
+QString DataDirectory() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/../share/lockmere"));
+}
+
+}  // namespace
+
+TMainWin::TMainWin(const StartOptions& options) : options_(options), port_(*this) {
+  InitImages();
+  setObjectName(QStringLiteral("TMainWin"));
+  setWindowTitle(QStringLiteral("Lockmere 95 ( IDEA )"));
+  BuildUi();
+  // The creation step: the shared objects, the settings, the file icons.
+  program_ = std::make_unique<Program>(port_, options_.launcher ? *options_.launcher
+                                                                : desktopLauncher_);
+  LoadSettings();
+  Connect();
+  QDir::setCurrent(options_.startDirectory.isEmpty() ? QDir::currentPath()
+                                                     : options_.startDirectory);
+}
+
+TMainWin::~TMainWin() = default;
+
+void TMainWin::SetDialogs(const Dialogs& dialogs) {
+  dialogs_ = dialogs;
+  port_.SetDialogs(dialogs.encrypt, dialogs.decrypt, dialogs.masterPwd, dialogs.del);
+}
+
+void TMainWin::BuildUi() {
+  ToolBar1 = addToolBar(QStringLiteral("ToolBar"));
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setIconSize(QSize(24, 24));
+  ToolBar1->setMovable(false);
+  auto action = [this](const char* name, const char* hint, const char* image) {
+    QAction* a = ToolBar1->addAction(QIcon(QStringLiteral(":/lockmere/images/") +
+                                           QString::fromLatin1(image)),
+                                     QString::fromLatin1(hint));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(QString::fromLatin1(hint));
+    return a;
+  };
+  Encrypt_Button = action("Encrypt_Button", "Encrypt", "encrypt.svg");
+  Decrypt_Button = action("Decrypt_Button", "Decrypt", "decrypt.svg");
+  ToolBar1->addSeparator();
+  MasterPwdExpire_Button =
+      action("MasterPwdExpire_Button", "Make master password expire now!", "master_expire.svg");
+  PwdExpire_Button = action("PwdExpire_Button", "Make password expire now!", "pwd_expire.svg");
+  StopProcess_Button = action("StopProcess_Button", "Stop current process!", "stop.svg");
+  ToolBar1->addSeparator();
+  Help_Button = action("Help_Button", "Help", "help.svg");
+  Decrypt_Button->setEnabled(false);
+  MasterPwdExpire_Button->setEnabled(false);
+  PwdExpire_Button->setEnabled(false);
+  StopProcess_Button->setEnabled(false);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("Splitter1"));
+  splitter->setHandleWidth(6);
+  auto* dirPanel = new QWidget(splitter);
+  dirPanel->setObjectName(QStringLiteral("Dir_Panel"));
+  auto* dirLayout = new QVBoxLayout(dirPanel);
+  dirLayout->setContentsMargins(4, 4, 4, 4);
+  DriveComboBox1 = new QComboBox(dirPanel);
+  DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+  User_DirectoryListBox = new QTreeView(dirPanel);
+  User_DirectoryListBox->setObjectName(QStringLiteral("User_DirectoryListBox"));
+  dirModel_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  dirModel_.setRootPath(QStringLiteral("/"));
+  User_DirectoryListBox->setModel(&dirModel_);
+  for (int c = 1; c < dirModel_.columnCount(); ++c) User_DirectoryListBox->hideColumn(c);
+  User_DirectoryListBox->setHeaderHidden(true);
+  User_DirectoryListBox->setContextMenuPolicy(Qt::CustomContextMenu);
+  dirLayout->addWidget(DriveComboBox1);
+  dirLayout->addWidget(User_DirectoryListBox);
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+
+  auto* grid = new QWidget(splitter);
+  grid->setObjectName(QStringLiteral("Grid_Panel"));
+  auto* gridLayout = new QVBoxLayout(grid);
+  gridLayout->setContentsMargins(4, 4, 4, 4);
+  auto heading = [grid](QLabel*& label, const char* name, const char* text, QLabel* normal,
+                        QLabel* highlighted) {
+    auto* row = new QHBoxLayout;
+    label = new QLabel(QString::fromLatin1(text), grid);
+    label->setObjectName(QString::fromLatin1(name));
+    row->addWidget(normal);
+    row->addWidget(highlighted);
+    row->addWidget(label);
+    row->addStretch();
+    return row;
+  };
+  Open_Image = Image("Open_Image", QStringLiteral(":/lockmere/images/open.svg"), grid);
+  Open_Image_Hl = Image("Open_Image_Hl", QStringLiteral(":/lockmere/images/open_hl.svg"), grid);
+  Closed_Image = Image("Closed_Image", QStringLiteral(":/lockmere/images/closed.svg"), grid);
+  Closed_Image_Hl =
+      Image("Closed_Image_Hl", QStringLiteral(":/lockmere/images/closed_hl.svg"), grid);
+  gridLayout->addLayout(
+      heading(Avail_Label, "Avail_Label", "Available for encryption", Open_Image, Open_Image_Hl));
+  Source_ListView = nullptr;  // created with the program's models in Connect
+  Crypted_ListView = nullptr;
+  ProgressBar1 = new QProgressBar(grid);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar2 = new QProgressBar(grid);
+  ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+  for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(12);
+    bar->hide();
+  }
+  gridLayout->addWidget(ProgressBar1);  // placed under the lists in Connect
+  gridLayout->addLayout(
+      heading(Crypted_Label, "Crypted_Label", "Crypted files", Closed_Image, Closed_Image_Hl));
+  gridLayout->addWidget(ProgressBar2);
+  Open_Image_Hl->hide();
+  Closed_Image_Hl->hide();
+  splitter->addWidget(dirPanel);
+  splitter->addWidget(grid);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({190, 393});
+  setCentralWidget(splitter);
+
+  BuildStatusArea();
+  BuildMenus();
+}
+
+void TMainWin::BuildStatusArea() {
+  auto bar = [this](QToolBar*& toolbar, const char* name) {
+    toolbar = new QToolBar(QString::fromLatin1(name), this);
+    toolbar->setObjectName(QString::fromLatin1(name));
+    toolbar->setMovable(true);
+    toolbar->setFloatable(false);
+    toolbar->setAllowedAreas(Qt::BottomToolBarArea);
+    toolbar->setMinimumHeight(20);
+  };
+  bar(StatusBar2, "StatusBar2");
+  bar(StatusBar1, "StatusBar1");
+  bar(Method_Panel, "Method_Panel");
+  bar(StatusBar3, "StatusBar3");
+  auto panel = [](QToolBar* toolbar, const char* text) {
+    auto* label = new QLabel(QString::fromLatin1(text), toolbar);
+    label->setMinimumWidth(60);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    toolbar->addWidget(label);
+    return label;
+  };
+  statLabels_[static_cast<int>(StatPanel::Elapsed)] = panel(StatusBar2, "Elapsed: ");
+  statLabels_[static_cast<int>(StatPanel::Remaining)] = panel(StatusBar2, "Remaining: ");
+  statLabels_[static_cast<int>(StatPanel::Throughput)] = panel(StatusBar2, "Throughout: ");
+  statLabels_[static_cast<int>(StatPanel::Estimated)] = panel(StatusBar1, "Estimated: ");
+  statLabels_[static_cast<int>(StatPanel::Done)] = panel(StatusBar1, "Done: ");
+  statLabels_[static_cast<int>(StatPanel::Size)] = panel(StatusBar1, "Size: ");
+  statusLine_ = panel(StatusBar3, "Idle");
+  statusLine_->setObjectName(QStringLiteral("Status_Line"));
+  statusLine_->setMinimumWidth(240);
+
+  Method_Panel->setToolTip(QStringLiteral("Select encryption method by default"));
+  auto method = [this](QToolButton*& button, const char* name, const char* text,
+                       const char* hint) {
+    button = new QToolButton(Method_Panel);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromLatin1(text));
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setCheckable(true);
+    button->setAutoExclusive(true);
+    Method_Panel->addWidget(button);
+  };
+  method(DES_Button, "DES_Button", "DES", "DES (56 bit/ CBC)");
+  method(TDES_Button, "TDES_Button", "3xDES", "Triple DES (EDE3/ 56 x 3 bit/ outer CBC)");
+  method(IDEA_Button, "IDEA_Button", "IDEA", "IDEA (128 bit/ CBC)");
+}
+
+void TMainWin::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  EncryptMenu = file->addAction(QStringLiteral("&Encrypt"));
+  DecryptMenu = file->addAction(QStringLiteral("&Decrypt"));
+  DecryptMenu->setEnabled(false);
+  QAction* options = file->addAction(QStringLiteral("&Options..."));
+  options->setObjectName(QStringLiteral("Options_Menu"));
+  file->addSeparator();
+  QAction* exit = file->addAction(QStringLiteral("E&xit"));
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  connect(options, &QAction::triggered, this, [this] {
+    if (dialogs_.preferences) ShowPreferences(*dialogs_.preferences, *program_);
+    SelectMethod(0);  // the buttons follow a method the preferences chose
+  });
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  QMenu* lists = view->addMenu(QStringLiteral("File lists"));
+  viewGroup_ = new QActionGroup(this);
+  const std::pair<const char*, ListStyle> styles[] = {{"Lar&ge icons", ListStyle::LargeIcons},
+                                                      {"S&mall icons", ListStyle::SmallIcons},
+                                                      {"&List", ListStyle::List},
+                                                      {"&Details", ListStyle::Details}};
+  for (const auto& [text, style] : styles) {
+    QAction* a = lists->addAction(QString::fromLatin1(text));
+    a->setCheckable(true);
+    a->setChecked(style == ListStyle::Details);
+    viewGroup_->addAction(a);
+    connect(a, &QAction::triggered, this, [this, s = style] { ChangeView(s); });
+  }
+  StatusBarsMenu = view->addAction(QStringLiteral("Status Bars"));
+  StatusBarsMenu->setCheckable(true);
+  StatusBarsMenu->setChecked(true);
+  connect(StatusBarsMenu, &QAction::toggled, this, [this](bool on) {
+    for (QToolBar* b : {StatusBar1, StatusBar2, StatusBar3, Method_Panel}) b->setVisible(on);
+  });
+  ToolBarMenu = view->addAction(QStringLiteral("ToolBar"));
+  ToolBarMenu->setCheckable(true);
+  ToolBarMenu->setChecked(true);
+  connect(ToolBarMenu, &QAction::toggled, ToolBar1, &QToolBar::setVisible);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  connect(help->addAction(QStringLiteral("&Contents")), &QAction::triggered, this,
+          [this] { OpenHelp(20); });
+  connect(help->addAction(QStringLiteral("&Tips")), &QAction::triggered, this, [this] {
+    if (dialogs_.tip) dialogs_.tip->Run(program_->options.ShowTIP);
+  });
+  connect(help->addAction(QStringLiteral("&About...")), &QAction::triggered, this, [this] {
+    if (dialogs_.about) dialogs_.about->exec();
+  });
+}
+
+void TMainWin::Connect() {
+  Program& p = *program_;
+  auto* grid = ProgressBar1->parentWidget();
+  auto* layout = static_cast<QVBoxLayout*>(grid->layout());
+  Source_ListView = new FileListView(p.lists.Source, iconProvider_, grid);
+  Source_ListView->setObjectName(QStringLiteral("Source_ListView"));
+  Crypted_ListView = new FileListView(p.lists.Crypted, iconProvider_, grid);
+  Crypted_ListView->setObjectName(QStringLiteral("Crypted_ListView"));
+  Source_ListView->SetPartner(Crypted_ListView);
+  Crypted_ListView->SetPartner(Source_ListView);
+  layout->insertWidget(1, Source_ListView, 1);
+  layout->insertWidget(layout->indexOf(ProgressBar2), Crypted_ListView, 1);
+
+  connect(Encrypt_Button, &QAction::triggered, this, [&p] { p.runner.EncrFileList(); });
+  connect(EncryptMenu, &QAction::triggered, this, [&p] { p.runner.EncrFileList(); });
+  connect(Decrypt_Button, &QAction::triggered, this, [&p] { p.runner.DecrFileList(); });
+  connect(DecryptMenu, &QAction::triggered, this, [&p] { p.runner.DecrFileList(); });
+  connect(MasterPwdExpire_Button, &QAction::triggered, this,
+          [&p] { p.masterDialog.SetMasterPwdExpired(); });
+  connect(PwdExpire_Button, &QAction::triggered, this, [&p] { p.policy.PwdExpire_ButtonClick(); });
+  connect(StopProcess_Button, &QAction::triggered, this,
+          [&p] { p.runner.StopProcess_ButtonClick(); });
+  connect(Help_Button, &QAction::triggered, this, [this] { OpenHelp(20); });
+  connect(DES_Button, &QToolButton::clicked, this, &TMainWin::SetDES);
+  connect(TDES_Button, &QToolButton::clicked, this, &TMainWin::SetTripleDES);
+  connect(IDEA_Button, &QToolButton::clicked, this, &TMainWin::SetIDEA);
+
+  connect(Source_ListView, &FileListView::entered, this, &TMainWin::Source_ListViewEnter);
+  connect(Crypted_ListView, &FileListView::entered, this, &TMainWin::Crypted_ListViewEnter);
+  connect(Source_ListView, &FileListView::activated, this, [&p] { p.runner.EncrFileList(); });
+  connect(Crypted_ListView, &FileListView::activated, this, [&p] { p.runner.DecrFileList(); });
+  connect(Crypted_ListView, &FileListView::droppedFromPartner, this,
+          [&p] { p.runner.EncrFileList(); });
+  connect(Source_ListView, &FileListView::droppedFromPartner, this,
+          [&p] { p.runner.DecrFileList(); });
+  connect(Source_ListView, &FileListView::headerClicked, this,
+          [&p](int c) { p.lists.Source_ListViewColumnClick(ListKind::Source, c); });
+  connect(Crypted_ListView, &FileListView::headerClicked, this,
+          [&p](int c) { p.lists.Source_ListViewColumnClick(ListKind::Crypted, c); });
+  connect(Source_ListView, &FileListView::contextMenu, this,
+          [this](const QPoint& at) { ShowListMenu(ListKind::Source, at); });
+  connect(Crypted_ListView, &FileListView::contextMenu, this,
+          [this](const QPoint& at) { ShowListMenu(ListKind::Crypted, at); });
+
+  connect(PopupMenu1->addAction(QStringLiteral("Encrypt All")), &QAction::triggered, this,
+          [&p] { p.runner.DoForAll(false); });
+  connect(PopupMenu1->addAction(QStringLiteral("Decrypt All")), &QAction::triggered, this,
+          [&p] { p.runner.DoForAll(true); });
+  connect(User_DirectoryListBox, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            PopupMenu1->popup(User_DirectoryListBox->viewport()->mapToGlobal(at));
+          });
+  connect(User_DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& index) { TreeDirectoryChosen(index); });
+  User_DirectoryListBox->installEventFilter(this);
+  p.lists.onDirectoryShown = [this](const QString& dir) { FollowDirectory(dir); };
+
+  for (const Volume& v : MountedVolumes()) DriveComboBox1->addItem(v.displayName, v.rootPath);
+  connect(DriveComboBox1, &QComboBox::activated, this, &TMainWin::DriveChanged);
+}
+
+void TMainWin::LoadSettings() {
+  store_ = std::make_unique<SettingsStore>(
+      options_.settingsPath.isEmpty() ? SettingsStore::DefaultPath() : options_.settingsPath,
+      port_, QDir::homePath(), DataDirectory() + QStringLiteral("/lockmere.svg"));
+  store_->LoadSettings(values_);
+  program_->ApplySettings(values_);
+  ApplyWindowLayout(values_.window);
+}
+
+void TMainWin::SaveSettings() {
+  program_->CollectSettings(values_);
+  values_.window = CurrentWindowLayout();
+  store_->SaveSettings(values_);
+}
+
+void TMainWin::ApplyWindowLayout(const WindowLayout& layout) {
+  resize(layout.width, layout.height);
+  // Column widths are applied once the views exist (Connect runs after).
+  QTimer::singleShot(0, this, [this, layout] {
+    for (int c = 0; c < 5; ++c) {
+      if (Source_ListView) Source_ListView->SetColumnWidth(c, layout.sourceColumns[c]);
+      if (Crypted_ListView) Crypted_ListView->SetColumnWidth(c, layout.cryptedColumns[c]);
+    }
+  });
+  const std::pair<QString, QToolBar*> named[] = {{QStringLiteral("StatusBar1"), StatusBar1},
+                                                 {QStringLiteral("StatusBar2"), StatusBar2},
+                                                 {QStringLiteral("StatusBar3"), StatusBar3},
+                                                 {QStringLiteral("Method_Panel"), Method_Panel}};
+  std::vector<QToolBar*> placed;
+  bool firstBand = true;
+  for (const StatusBand& band : layout.bands) {
+    QToolBar* bar = nullptr;
+    for (const auto& [name, b] : named) {
+      if (name == band.control) bar = b;
+    }
+    // A band naming no status control, or one already placed, keeps the design.
+    if (!bar || std::find(placed.begin(), placed.end(), bar) != placed.end()) continue;
+    if (band.lineBreak && !firstBand) addToolBarBreak(Qt::BottomToolBarArea);
+    addToolBar(Qt::BottomToolBarArea, bar);
+    if (band.width > 0 && band.width < 4000) bar->setMinimumWidth(std::min(band.width, 600));
+    placed.push_back(bar);
+    firstBand = false;
+  }
+  for (const auto& [name, b] : named) {
+    if (std::find(placed.begin(), placed.end(), b) == placed.end()) {
+      addToolBar(Qt::BottomToolBarArea, b);
+    }
+  }
+}
+
+WindowLayout TMainWin::CurrentWindowLayout() const {
+  WindowLayout layout = values_.window;
+  layout.width = width();
+  layout.height = height();
+  for (int c = 0; c < 5; ++c) {
+    layout.sourceColumns[c] = Source_ListView->ColumnWidth(c);
+    layout.cryptedColumns[c] = Crypted_ListView->ColumnWidth(c);
+  }
+  // The bands in the order they stand: by row, then from the left.
+  std::vector<QToolBar*> bars = {StatusBar2, StatusBar1, Method_Panel, StatusBar3};
+  std::stable_sort(bars.begin(), bars.end(), [](QToolBar* a, QToolBar* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    layout.bands[i].control = bars[i]->objectName();
+    layout.bands[i].width = bars[i]->width();
+    layout.bands[i].lineBreak = i == 0 || bars[i]->y() != bars[i - 1]->y();
+  }
+  return layout;
+}
+
+void TMainWin::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (started_) return;
+  started_ = true;
+  QTimer::singleShot(0, this, &TMainWin::StartUp);
+}
+
+void TMainWin::StartUp() {
+  Program& p = *program_;
+  // The stored method is selected, which makes a held password expire.
+  SelectMethod(IsWritableMethod(p.options.Method) ? p.options.Method : 0);
+  if (IsWritableMethod(p.options.Method)) p.SetMethod(p.options.Method);
+  User_DirectoryListBox->setFocus();
+  EnterTree();
+  const CommandLine::Outcome outcome = p.commandLine.ProcessParameters(options_.arguments);
+  if (!options_.arguments.isEmpty() && outcome.mayClose) {
+    port_.SetClosing(true);
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  if (p.master.Store) p.masterDialog.PromptForMasterPwd();
+  if (p.options.ShowTIP && dialogs_.tip) dialogs_.tip->Run(p.options.ShowTIP);
+}
+
+void TMainWin::EnterTree() {
+  Program& p = *program_;
+  if (!p.state.ListsPending) return;
+  p.state.ListsPending = false;
+  p.lists.ShowDirectory(QDir::currentPath());
+}
+
+void TMainWin::closeEvent(QCloseEvent* event) {
+  if (!program_->openFiles.FormCloseQuery()) {
+    port_.SetClosing(false);
+    event->ignore();
+    return;
+  }
+  SaveSettings();
+  event->accept();
+}
+
+void TMainWin::SelectMethod(int method) {
+  if (method == 0) method = program_->options.Method;
+  const std::pair<int, QToolButton*> buttons[] = {
+      {Des, DES_Button}, {TripleDes, TDES_Button}, {Idea, IDEA_Button}};
+  for (const auto& [m, button] : buttons) {
+    button->setChecked(m == method);
+    button->setStyleSheet(m == method ? QStringLiteral("color: blue;") : QStringLiteral("color: black;"));
+  }
+}
+
+void TMainWin::SetDES() {
+  SelectMethod(Des);
+  program_->SetMethod(Des);
+}
+
+void TMainWin::SetIDEA() {
+  SelectMethod(Idea);
+  program_->SetMethod(Idea);
+}
+
+void TMainWin::SetTripleDES() {
+  SelectMethod(TripleDes);
+  program_->SetMethod(TripleDes);
+}
+
+QLabel* TMainWin::StatLabel(StatPanel panel) const {
+  return statLabels_[static_cast<int>(panel)];
+}
+
+void TMainWin::OpenHelp(int context) {
+  QUrl url = QUrl::fromLocalFile(HelpFile(values_));
+  url.setFragment(QStringLiteral("context-%1").arg(context));
+  QDesktopServices::openUrl(url);  // no error is reported when it fails
+}
+
+void TMainWin::Source_ListViewEnter() {
+  Avail_Label->setStyleSheet(QString::fromLatin1(kBlue));
+  Crypted_Label->setStyleSheet(QString::fromLatin1(kNavy));
+  Open_Image->hide();
+  Open_Image_Hl->show();
+  Closed_Image->show();
+  Closed_Image_Hl->hide();
+  Encrypt_Button->setEnabled(true);
+  EncryptMenu->setEnabled(true);
+  Decrypt_Button->setEnabled(false);
+  DecryptMenu->setEnabled(false);
+}
+
+void TMainWin::Crypted_ListViewEnter() {
+  Crypted_Label->setStyleSheet(QString::fromLatin1(kBlue));
+  Avail_Label->setStyleSheet(QString::fromLatin1(kNavy));
+  Closed_Image->hide();
+  Closed_Image_Hl->show();
+  Open_Image->show();
+  Open_Image_Hl->hide();
+  Decrypt_Button->setEnabled(true);
+  DecryptMenu->setEnabled(true);
+  Encrypt_Button->setEnabled(false);
+  EncryptMenu->setEnabled(false);
+}
+
+void TMainWin::ChangeView(ListStyle style) {
+  Source_ListView->SetListViewStyle(style);
+  Crypted_ListView->SetListViewStyle(style);
+}
+
+void TMainWin::ShowListMenu(ListKind kind, const QPoint& at) {
+  Program& p = *program_;
+  QMenu menu(this);
+  if (kind == ListKind::Source) {
+    connect(menu.addAction(QStringLiteral("Encrypt")), &QAction::triggered, this,
+            [&p] { p.runner.EncrFileList(); });
+    connect(menu.addAction(QStringLiteral("Open")), &QAction::triggered, this,
+            [&p] { p.openFiles.ProcessCmd(QStringLiteral("open")); });
+    connect(menu.addAction(QStringLiteral("Print")), &QAction::triggered, this,
+            [&p] { p.openFiles.ProcessCmd(QStringLiteral("print")); });
+    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            [&p] { p.deleter.FileDel(ListKind::Source); });
+  } else {
+    auto handOver = [&p](const QString& verb) {
+      if (p.state.Busy()) {
+        p.progress.UpdateStatus(QStringLiteral("Please wait until the process is finished."));
+        return;
+      }
+      p.openFiles.ProcessDecrCmd(verb);
+    };
+    connect(menu.addAction(QStringLiteral("Decrypt")), &QAction::triggered, this,
+            [&p] { p.runner.DecrFileList(); });
+    connect(menu.addAction(QStringLiteral("Open")), &QAction::triggered, this,
+            [handOver] { handOver(QStringLiteral("open")); });
+    connect(menu.addAction(QStringLiteral("Print")), &QAction::triggered, this,
+            [handOver] { handOver(QStringLiteral("print")); });
+    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            [&p] { p.deleter.FileDel(ListKind::Crypted); });
+  }
+  menu.exec(at);
+}
+
+void TMainWin::DriveChanged(int index) {
+  QString root = DriveComboBox1->itemData(index).toString();
+  // A volume that is not ready is never entered.
+  if (!VolumeReady(root)) {
+    if (!dialogs_.comboChange) return;
+    root = dialogs_.comboChange->Run();
+    if (root.isEmpty()) return;
+    DriveComboBox1->setCurrentIndex(DriveComboBox1->findData(root));
+  }
+  User_DirectoryListBox->setRootIndex(dirModel_.index(root));
+  program_->lists.ShowDirectory(root);
+}
+
+void TMainWin::TreeDirectoryChosen(const QModelIndex& index) {
+  if (followingDirectory_ || !index.isValid()) return;
+  program_->lists.ShowDirectory(dirModel_.filePath(index));
+}
+
+void TMainWin::FollowDirectory(const QString& dir) {
+  // The logic moved to another directory (a directory run): the tree follows.
+  followingDirectory_ = true;
+  const QModelIndex index = dirModel_.index(dir);
+  if (index.isValid()) {
+    User_DirectoryListBox->setCurrentIndex(index);
+    User_DirectoryListBox->scrollTo(index);
+  }
+  followingDirectory_ = false;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,404 @@
+// The window through its real widgets, on a temporary directory and a
+// temporary settings file, with the desktop's launcher replaced.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <fstream>
+
+#include "support/fake_launcher.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/delete_dialog.h"
+#include "ui/dialogs/drive_error_dialog.h"
+#include "ui/dialogs/file_password_dialog.h"
+#include "ui/dialogs/master_password_form.h"
+#include "ui/dialogs/preferences_dialog.h"
+#include "ui/dialogs/tip_dialog.h"
+#include "ui/main_win.h"
+#include "ui/modal_driver.h"
+
+using namespace lockmere;
+using test::ModalDriver;
+
+namespace {
+
+// A window with its dialogs, as the program creates them.
+struct Harness {
+  Harness(const QString& dir, const QString& settings, const QStringList& args,
+          AppLauncher& launcher)
+      : win(StartOptions{settings, args, dir, &launcher}),
+        encrypt(&win),
+        decrypt(&win),
+        about(&win),
+        preferences(&win),
+        del(&win),
+        comboChange(&win),
+        masterPwd(&win),
+        tip(&win) {
+    win.SetDialogs({&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd,
+                    &tip});
+  }
+  TMainWin win;
+  TEncrypt encrypt;
+  TDecrypt decrypt;
+  TAbout about;
+  TPreferences preferences;
+  TDelDialog del;
+  TComboChange comboChange;
+  TMasterPwd_Form masterPwd;
+  TTIP_Form tip;
+};
+
+void Type(QLineEdit* edit, const QString& text) {
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
+
+void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QTemporaryDir config_;
+  test::FakeLauncher launcher_;
+  std::unique_ptr<Harness> h_;
+
+  QString Path(const QString& name) const { return dir_.path() + "/" + name; }
+  void Write(const QString& name, const QByteArray& data) {
+    QFile f(Path(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+  }
+  QByteArray Read(const QString& name) const {
+    QFile f(Path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  bool Has(const QString& name) const { return QFileInfo::exists(Path(name)); }
+
+  void WriteSettings(bool store) {
+    SettingsValues v = FirstRunValues(config_.path(), QString());
+    v.showTip = false;
+    v.masterStore = store;
+    v.masterDir = config_.path() + "/keys.460";
+    struct Quiet : UserPort {
+      MessageResult ShowMessage(const QString&, MessageType, unsigned) override { return mrOk; }
+      int ShowFilePrompt(const FilePromptSetup&, const SubmitHandler&, PasswordEntry*) override {
+        return prCancel;
+      }
+      int ShowMasterPrompt(const SubmitHandler&, const NotUseHandler&) override { return prCancel; }
+      DeleteChoice ConfirmDelete(const QString&) override { return DeleteChoice::Skip; }
+      void SetStatusText(const QString&) override {}
+      void SetToolEnabled(ToolButton, bool) override {}
+      void ShowProgressBars(bool) override {}
+      void SetProgressBars(int, int) override {}
+      void SetStatPanel(StatPanel, const QString&) override {}
+    } quiet;
+    SettingsStore settings(SettingsPath(), quiet, config_.path(), QString());
+    QVERIFY(settings.SaveSettings(v));
+  }
+  QString SettingsPath() const { return config_.path() + "/crypt file.ini"; }
+
+  void Start(const QStringList& args = {}, bool store = false) {
+    WriteSettings(store);
+    h_ = std::make_unique<Harness>(dir_.path(), SettingsPath(), args, launcher_);
+    h_->win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h_->win));
+    QTRY_VERIFY(!h_->win.Prog().state.ListsPending);
+  }
+
+  // Clicks the items with these names in a list, the first plainly and the
+  // others with Ctrl, as a person selects them.
+  void Select(FileListView* list, const QStringList& names) {
+    QTreeView* view = list->Details();
+    bool first = true;
+    for (const QString& name : names) {
+      const QModelIndexList found =
+          view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                               Qt::MatchExactly);
+      QVERIFY2(!found.isEmpty(), qPrintable(name));
+      const QRect r = view->visualRect(found.first());
+      QTest::mouseClick(view->viewport(), Qt::LeftButton,
+                        first ? Qt::NoModifier : Qt::ControlModifier, r.center());
+      first = false;
+    }
+  }
+
+  QString Status() const { return h_->win.StatusLine()->text(); }
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    launcher_.launches.clear();
+    launcher_.fail = false;
+    qputenv("HOME", config_.path().toUtf8());
+  }
+  void cleanup() {
+    if (h_) {
+      h_->win.Prog().openFiles.NotifyOpenFiles_Timer.stop();
+      h_->win.Prog().state.OpenFiles = OpFilesR{};
+      h_->win.close();
+    }
+    h_.reset();
+    QDir(dir_.path()).removeRecursively();
+    QDir().mkpath(dir_.path());
+  }
+
+  void encryptsBySelectionAndTypingThenDecrypts() {
+    Write("a.txt", "alpha");
+    Write("b.txt", "bravo");
+    Start();
+    Select(h_->win.Source_ListView, {"a.txt", "b.txt"});
+    ModalDriver driver;
+    driver.Expect("lockmere::TEncrypt", [](QWidget* w) {
+      auto* d = static_cast<TEncrypt*>(w);
+      QVERIFY(d->CancelAll->isVisible());
+      QVERIFY(d->OnePwdList_CheckBox->isEnabled());
+      Type(d->MaskEdit1, "abcde");
+      Enter(d->MaskEdit1);  // to the verification field
+      QVERIFY(d->MaskEdit2->hasFocus() || QApplication::focusWidget() == nullptr);
+      Type(d->MaskEdit2, "abcde");
+      Enter(d->MaskEdit2);
+    });
+    driver.Expect("QMessageBox", [](QWidget* box) {
+      QCOMPARE(test::MessageText(box), QStringLiteral("Too few characters in password."));
+      test::Press(box, QMessageBox::Ok);
+    });
+    driver.Expect("lockmere::TEncrypt", [](QWidget* w) {
+      auto* d = static_cast<TEncrypt*>(w);
+      QCOMPARE(d->MaskEdit1->text(), QStringLiteral("abcde"));  // the dialog stays filled
+      Type(d->MaskEdit1, "Secret-1");
+      Type(d->MaskEdit2, "secret-1");
+      d->OnePwdList_CheckBox->setChecked(true);
+      Enter(d->MaskEdit2);
+    });
+    driver.Expect("QMessageBox", [](QWidget* box) {
+      QCOMPARE(test::MessageText(box), QStringLiteral("Verification failed."));
+      test::Press(box, QMessageBox::Ok);
+    });
+    driver.Expect("lockmere::TEncrypt", [](QWidget* w) {
+      auto* d = static_cast<TEncrypt*>(w);
+      QCOMPARE(d->MaskEdit2->text(), QStringLiteral("secret-1"));
+      QVERIFY(d->OnePwdList_CheckBox->isChecked());
+      Type(d->MaskEdit2, "Secret-1");
+      Enter(d->MaskEdit2);
+    });
+    h_->win.Encrypt_Button->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(driver.Finished());
+    QVERIFY(!Has("a.txt"));
+    QVERIFY(Has("a.txt.cry"));
+    QVERIFY(Has("b.txt.cry"));
+    QCOMPARE(h_->encrypt.MaskEdit1->text(), QString());  // emptied once taken over
+    QCOMPARE(h_->win.Prog().lists.Crypted.rowCount(), 2);
+
+    Select(h_->win.Crypted_ListView, {"a.txt", "b.txt"});
+    for (int i = 0; i < 2; ++i) {
+      driver.Expect("lockmere::TDecrypt", [](QWidget* w) {
+        auto* d = static_cast<TDecrypt*>(w);
+        Type(d->MaskEdit1, "Secret-1");
+        Enter(d->MaskEdit1);
+      });
+    }
+    h_->win.Decrypt_Button->setEnabled(true);
+    h_->win.Decrypt_Button->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QCOMPARE(Read("a.txt"), QByteArray("alpha"));
+    QCOMPARE(Read("b.txt"), QByteArray("bravo"));
+    QVERIFY(!Has("a.txt.cry"));
+    QVERIFY(!h_->win.ProgressBar1->isVisible());
+    QCOMPARE(Status(), QStringLiteral("Idle."));
+  }
+
+  void cancelAllEndsTheRun() {
+    for (const char* n : {"c1", "c2", "c3"}) Write(n, n);
+    Start();
+    Select(h_->win.Source_ListView, {"c1", "c2", "c3"});
+    ModalDriver driver;
+    driver.Expect("lockmere::TEncrypt", [](QWidget* w) {
+      QTest::mouseClick(static_cast<TEncrypt*>(w)->CancelAll, Qt::LeftButton);
+    });
+    h_->win.Encrypt_Button->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(Has("c1") && Has("c2") && Has("c3"));
+    QVERIFY(!Has("c1.cry"));
+    QVERIFY(!h_->win.StopProcess_Button->isEnabled());
+  }
+
+  void stopDuringALargeFileAsksFirst() {
+    {
+      std::ofstream big(Path("big.bin").toStdString(), std::ios::binary);
+      std::string chunk(1 << 20, 'z');
+      for (int i = 0; i < 96; ++i) big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    Start();
+    Select(h_->win.Source_ListView, {"big.bin"});
+    ModalDriver driver;
+    TMainWin* win = &h_->win;
+    driver.Expect("lockmere::TEncrypt", [win](QWidget* w) {
+      auto* d = static_cast<TEncrypt*>(w);
+      Type(d->MaskEdit1, "Secret-1");
+      Type(d->MaskEdit2, "Secret-1");
+      // Stop once the file is under way.
+      QTimer::singleShot(150, win, [win] { win->StopProcess_Button->trigger(); });
+      Enter(d->MaskEdit2);
+    });
+    driver.Expect("QMessageBox", [](QWidget* box) {
+      QCOMPARE(test::MessageText(box), QStringLiteral("Do you really want to cancel the process?"));
+      test::Press(box, QMessageBox::Ok);
+    });
+    driver.Expect("QMessageBox", [](QWidget* box) {
+      QCOMPARE(test::MessageText(box), QStringLiteral("You have aborted processing big.bin."));
+      test::Press(box, QMessageBox::Ok);
+    });
+    h_->win.Encrypt_Button->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(Has("big.bin"));
+    QCOMPARE(QFileInfo(Path("big.bin")).size(), qint64(96) << 20);
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+  }
+
+  void deleteAllFromTheListMenu() {
+    for (const char* n : {"d1", "d2", "d3"}) Write(n, n);
+    Start();
+    Select(h_->win.Source_ListView, {"d1", "d2", "d3"});
+    ModalDriver driver;
+    driver.Expect("lockmere::TDelDialog", [this](QWidget* w) {
+      auto* d = static_cast<TDelDialog*>(w);
+      QCOMPARE(d->FName_Label->text(), Path("d1") + "?");
+      QTest::mouseClick(d->Button3, Qt::LeftButton);  // "Delete &All"
+    });
+    // The list's pop-up menu, then its "Delete".
+    QTimer::singleShot(100, this, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions()) {
+        if (a->text() == "Delete") {
+          menu->setActiveAction(a);
+          QTest::keyClick(menu, Qt::Key_Return);
+        }
+      }
+    });
+    QWidget* viewport = h_->win.Source_ListView->Details()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &event);
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(!Has("d1") && !Has("d2") && !Has("d3"));
+    QCOMPARE(h_->win.Prog().lists.Source.rowCount(), 0);
+  }
+
+  void methodButtonExpiresTheSessionPassword() {
+    for (const char* n : {"m1", "m2", "m3"}) Write(n, n);
+    Start();
+    QVERIFY(h_->win.IDEA_Button->isChecked());
+    h_->win.Prog().pwd.OnePerSession = true;
+    ModalDriver driver;
+    auto answer = [&driver] {
+      driver.Expect("lockmere::TEncrypt", [](QWidget* w) {
+        auto* d = static_cast<TEncrypt*>(w);
+        Type(d->MaskEdit1, "Session-1");
+        Type(d->MaskEdit2, "Session-1");
+        Enter(d->MaskEdit2);
+      });
+    };
+    answer();
+    Select(h_->win.Source_ListView, {"m1"});
+    h_->win.Encrypt_Button->trigger();
+    Select(h_->win.Source_ListView, {"m2"});
+    h_->win.Encrypt_Button->trigger();  // the session password serves
+    QVERIFY(Has("m2.cry"));
+    QVERIFY(h_->win.PwdExpire_Button->isEnabled());
+    QTest::mouseClick(h_->win.TDES_Button, Qt::LeftButton);
+    QCOMPARE(Status(), QStringLiteral("Since your default encryption method has changed, you will "
+                                      "be prompted to assign a new password."));
+    QVERIFY(h_->win.TDES_Button->isChecked());
+    QVERIFY(!h_->win.PwdExpire_Button->isEnabled());
+    answer();
+    Select(h_->win.Source_ListView, {"m3"});
+    h_->win.Encrypt_Button->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(driver.Finished());
+    QCOMPARE(QString::fromStdString(ReadMethodName(Path("m3.cry").toStdString())),
+             QStringLiteral("3xDES"));
+  }
+
+  void closeCheckWithAFileOut() {
+    Write("o.txt", "out");
+    {
+      TKV_Pwd engine;
+      engine.SetClearPassword("Secret-1", 8);
+      QCOMPARE(engine.EncryptFile(Path("o.txt").toStdString(), Idea), crOk);
+      QFile::remove(Path("o.txt"));
+    }
+    Start();
+    Select(h_->win.Crypted_ListView, {"o.txt"});
+    ModalDriver driver;
+    driver.Expect("lockmere::TDecrypt", [](QWidget* w) {
+      auto* d = static_cast<TDecrypt*>(w);
+      Type(d->MaskEdit1, "Secret-1");
+      Enter(d->MaskEdit1);
+    });
+    h_->win.Prog().openFiles.ProcessDecrCmd("open");
+    QCOMPARE(int(launcher_.launches.size()), 1);
+    const QString text =
+        "Some crypted files have been decrypted  and opened in their associated applications. If "
+        "you press 'OK' then program will exit without re-encrypting the opened files. Press "
+        "'Cancel' button to ensure that all such files are closed. Terminate respective "
+        "applications.";
+    driver.Expect("QMessageBox", [text](QWidget* box) {
+      QCOMPARE(test::MessageText(box), text);
+      test::Press(box, QMessageBox::Cancel);
+    });
+    h_->win.close();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(h_->win.isVisible());
+    // The application ends: the file goes back, and closing needs no question.
+    launcher_.launches[0].process->running = false;
+    QTRY_VERIFY(Has("o.txt.cry") && !Has("o.txt"));
+    h_->win.close();
+    QVERIFY(!h_->win.isVisible());
+  }
+
+  void startUpAsksForTheMasterPasswordAfterTheCommandLine() {
+    Write("y.txt", "why");
+    {
+      TKV_Pwd engine;
+      engine.SetClearPassword("File-pw-1", 9);
+      QCOMPARE(engine.EncryptFile(Path("y.txt").toStdString(), Idea), crOk);
+      QFile::remove(Path("y.txt"));
+    }
+    ModalDriver driver;
+    QStringList order;
+    driver.Expect("lockmere::TDecrypt", [&order](QWidget* w) {
+      order << "decrypt";
+      auto* d = static_cast<TDecrypt*>(w);
+      Type(d->MaskEdit1, "File-pw-1");
+      Enter(d->MaskEdit1);
+    });
+    driver.Expect("lockmere::TMasterPwd_Form", [&order](QWidget* w) {
+      order << "master";
+      QTest::mouseClick(static_cast<TMasterPwd_Form*>(w)->SubmitLater_Button, Qt::LeftButton);
+    });
+    Start({"/masterpass:master-1", "/open", Path("y.txt.cry")}, /*store=*/true);
+    QTRY_VERIFY(driver.Finished());
+    QTRY_COMPARE(order, (QStringList{"decrypt", "master"}));
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(Has("y.txt"));
+    QCOMPARE(h_->win.Prog().openFiles.Count(), 1);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
