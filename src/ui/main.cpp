@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   TMasterPwd_Form masterPwd(&window);
   TTIP_Form tip(&window);
   tip.openHelp = [&window](int context) { window.OpenHelp(context); };
+  preferences.openHelp = [&window](int context) { window.OpenHelp(context); };
   window.SetDialogs({&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd,
                      &tip});
   window.show();

@@ -324,6 +324,12 @@ void TMainWin::Connect() {
           [this](const QModelIndex& index) { TreeDirectoryChosen(index); });
   User_DirectoryListBox->installEventFilter(this);
   p.lists.onDirectoryShown = [this](const QString& dir) { FollowDirectory(dir); };
+  // The directory model reads the tree in the background: once the shown
+  // directory's parent is read, the tree can point at it.
+  connect(&dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    const QString shown = program_->lists.ShownDir();
+    if (shown == loaded || shown.startsWith(loaded)) FollowDirectory(shown);
+  });
 
   for (const Volume& v : MountedVolumes()) DriveComboBox1->addItem(v.displayName, v.rootPath);
   connect(DriveComboBox1, &QComboBox::activated, this, &TMainWin::DriveChanged);
@@ -357,8 +363,9 @@ void TMainWin::ApplyWindowLayout(const WindowLayout& layout) {
                                                  {QStringLiteral("StatusBar2"), StatusBar2},
                                                  {QStringLiteral("StatusBar3"), StatusBar3},
                                                  {QStringLiteral("Method_Panel"), Method_Panel}};
+  // The bands in their order, each starting a row or joining the one before.
+  std::vector<std::vector<QToolBar*>> rows;
   std::vector<QToolBar*> placed;
-  bool firstBand = true;
   for (const StatusBand& band : layout.bands) {
     QToolBar* bar = nullptr;
     for (const auto& [name, b] : named) {
@@ -366,16 +373,19 @@ void TMainWin::ApplyWindowLayout(const WindowLayout& layout) {
     }
     // A band naming no status control, or one already placed, keeps the design.
     if (!bar || std::find(placed.begin(), placed.end(), bar) != placed.end()) continue;
-    if (band.lineBreak && !firstBand) addToolBarBreak(Qt::BottomToolBarArea);
-    addToolBar(Qt::BottomToolBarArea, bar);
+    if (band.lineBreak || rows.empty()) rows.emplace_back();
+    rows.back().push_back(bar);
     if (band.width > 0 && band.width < 4000) bar->setMinimumWidth(std::min(band.width, 600));
     placed.push_back(bar);
-    firstBand = false;
   }
   for (const auto& [name, b] : named) {
-    if (std::find(placed.begin(), placed.end(), b) == placed.end()) {
-      addToolBar(Qt::BottomToolBarArea, b);
-    }
+    if (std::find(placed.begin(), placed.end(), b) == placed.end()) rows.push_back({b});
+  }
+  // The bottom area stacks its rows upwards from the window's edge: the last
+  // row goes in first.
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    if (row != rows.rbegin()) addToolBarBreak(Qt::BottomToolBarArea);
+    for (QToolBar* bar : *row) addToolBar(Qt::BottomToolBarArea, bar);
   }
 }
 
@@ -558,12 +568,16 @@ void TMainWin::TreeDirectoryChosen(const QModelIndex& index) {
 }
 
 void TMainWin::FollowDirectory(const QString& dir) {
-  // The logic moved to another directory (a directory run): the tree follows.
+  // The tree shows the directory the lists show, also when the logic moved
+  // there itself (a directory run).
   followingDirectory_ = true;
   const QModelIndex index = dirModel_.index(dir);
   if (index.isValid()) {
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
+      User_DirectoryListBox->expand(up);
+    }
     User_DirectoryListBox->setCurrentIndex(index);
-    User_DirectoryListBox->scrollTo(index);
+    User_DirectoryListBox->scrollTo(index, QAbstractItemView::PositionAtCenter);
   }
   followingDirectory_ = false;
 }
