@@ -439,6 +439,7 @@ void TMainWin::EnterTree() {
   if (!p.state.ListsPending) return;
   p.state.ListsPending = false;
   p.lists.ShowDirectory(QDir::currentPath());
+  FollowDirectory(p.lists.ShownDir());
 }
 
 void TMainWin::closeEvent(QCloseEvent* event) {
