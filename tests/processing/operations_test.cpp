@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+
 #include "engine/progress.h"
+#include "platform/paths.h"
 #include "support/faulty_io.h"
 #include "support/program_fixture.h"
 
@@ -386,6 +389,37 @@ TEST(ProgressDisplay, BarsEveryTickStatisticsOnceASecondOfTicks) {
   EXPECT_EQ(ProgressDisplay::FormatTime(75), "01m:15s");
   EXPECT_EQ(ProgressDisplay::FormatTime(4000), "66m:40s");
   EXPECT_EQ(ProgressDisplay::FormatTime(6000 * 60), "6000m:00s");
+}
+
+}  // namespace
+}  // namespace lockmere
+
+namespace lockmere {
+namespace {
+
+TEST(WorkingSet, PathsAndTheSelectionInListOrder) {
+  EXPECT_EQ(MakePath("/", "a.txt"), "/a.txt");
+  EXPECT_EQ(MakePath("/data", "a.txt"), "/data/a.txt");
+  EXPECT_EQ(MakePath("", "a.txt"), "a.txt");
+  EXPECT_EQ(DirectoryPart("/data/a.txt"), "/data");
+  EXPECT_EQ(DirectoryPart("/a.txt"), "/");
+  EXPECT_EQ(NamePart("/data/a.txt"), "a.txt");
+}
+
+class WorkingSetSelection : public test::ProgramFixture {};
+
+TEST_F(WorkingSetSelection, CollectsInListOrderOrNothing) {
+  for (const char* n : {"s1", "s2", "s3"}) Write(n, n);
+  program.lists.ReadFLists();
+  TKV_DirCryptor set;
+  set.SelectedNames = {"stale"};
+  FileListModel& list = program.lists.Source;
+  CollectSelection(set, list, list.Selection());
+  EXPECT_TRUE(set.SelectedNames.isEmpty());
+  EXPECT_EQ(set.WorkDir, QDir::currentPath());
+  Select(ListKind::Source, {"s3", "s1"});  // selected in the other order
+  CollectSelection(set, list, list.Selection());
+  EXPECT_EQ(set.SelectedNames, (QStringList{"s1", "s3"}));
 }
 
 }  // namespace
