@@ -8,6 +8,7 @@
 #include <new>
 
 #include "block_cipher.h"
+#include "byte_order.h"
 #include "key_derivation.h"
 #include "progress.h"
 #include "temp_output.h"
@@ -26,26 +27,6 @@ struct Buffer {
   }
   std::unique_ptr<unsigned char[]> data;
   std::size_t size;
-};
-
-void PutLE32(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-class ScopedFd {
- public:
-  ScopedFd(FileIo& io, int fd) : io_(io), fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) io_.Close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  FileIo& io_;
-  int fd_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "block_cipher.h"
+#include "byte_order.h"
 #include "crypt_unit.h"
 #include "key_derivation.h"
 #include "progress.h"
@@ -15,10 +16,6 @@ namespace lockmere {
 namespace {
 
 constexpr std::size_t kChunkSize = kPieceSize * 64;
-
-uint32_t GetLE32(const unsigned char* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 }  // namespace
 
@@ -30,13 +27,9 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path) {
   const std::string target = path.substr(0, path.size() - 4);
   if (target.back() == '/') return crCreateFailed;
 
-  const int src = io.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  const ScopedFd source(io, io.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+  const int src = source.get();
   if (src < 0) return crOpenFailed;
-  struct SrcCloser {
-    FileIo& io;
-    int fd;
-    ~SrcCloser() { io.Close(fd); }
-  } closer{io, src};
   struct stat st;
   if (io.Fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) return crOpenFailed;
 

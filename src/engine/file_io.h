@@ -38,6 +38,22 @@ class FileIo {
 // The plain POSIX implementation.
 FileIo& DefaultFileIo();
 
+// Closes a descriptor of a FileIo when it goes out of scope.
+class ScopedFd {
+ public:
+  ScopedFd(FileIo& io, int fd) : io_(io), fd_(fd) {}
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  ~ScopedFd() {
+    if (fd_ >= 0) io_.Close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  FileIo& io_;
+  int fd_;
+};
+
 // Helpers on top of a FileIo.
 // Reads exactly n bytes unless the file ends; returns the count, or -1 on error.
 ssize_t ReadFull(FileIo& io, int fd, void* buf, size_t n);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/byte_order.h"
 #include "engine/crc32.h"
 #include "engine/idea.h"
 #include "engine/key_derivation.h"
@@ -20,12 +21,6 @@ constexpr int kHeader = 14;
 const char kMagic[4] = {'P', 'T', '9', '8'};
 const char kAccessError[] = "Error occured while accessing database of passwords.";
 
-uint32_t GetLE32(const unsigned char* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-void PutLE32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 bool EntryLess(const SecureBytes& a, const SecureBytes& b) {
   const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
@@ -211,13 +206,9 @@ void TKV_PwdTable::WipeStream(SecureBytes& stream) {
 
 CryptResult TKV_PwdTable::ReadTable(bool readEntries) {
   FileIo& io = *io_;
-  const int fd = io.Open(DatabaseFile(), O_RDONLY | O_NONBLOCK);
+  const ScopedFd file(io, io.Open(DatabaseFile(), O_RDONLY | O_NONBLOCK));
+  const int fd = file.get();
   if (fd < 0) return crOpenFailed;
-  struct Closer {
-    FileIo& io;
-    int fd;
-    ~Closer() { io.Close(fd); }
-  } closer{io, fd};
 
   struct stat st;
   if (io.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return crReadFailed;

@@ -74,6 +74,26 @@ bool FileOperations::RefuseMissingOrLink(const QString& path) {
   return false;
 }
 
+bool FileOperations::ConfirmOverwrite(const QString& target, const char* listName) {
+  state_.TargetExisted = ModeOf(target) >= 0;
+  if (!state_.TargetExisted) return true;
+  return port_.ShowMessage(QStringLiteral("File %1 already exist in the list of %2 files. Overwrite?")
+                               .arg(target, QLatin1String(listName)),
+                           MessageType::Information, mbOK | mbCancel) == mrOk;
+}
+
+void FileOperations::RunEngine(ActivityFlag activity, const QString& status,
+                               const std::function<CryptResult()>& run) {
+  progress_.UpdateStatus(status);
+  state_.Add(activity);
+  progress_.StartProgressTimer();
+  lastResult_ = run();
+  progress_.StopProgressTimer();
+  state_.Remove(activity);
+  progress_.UpdateStatus(QStringLiteral("Idle."));
+  port_.SetProgressBars(0, 0);
+}
+
 bool FileOperations::EncrFile(const QString& name, int method) {
   lastResult_ = crOpenFailed;  // until the engine has run
   const QString source = MakePath(work_.WorkDir, name);
@@ -81,27 +101,13 @@ bool FileOperations::EncrFile(const QString& name, int method) {
   const QString targetCaption = options_.ShowCry ? name + QLatin1String(kCryExtension) : name;
 
   if (RefuseMissingOrLink(source)) return false;
-  if (ModeOf(target) >= 0) {
-    const MessageResult answer = port_.ShowMessage(
-        QStringLiteral("File %1 already exist in the list of encrypted files. Overwrite?")
-            .arg(target),
-        MessageType::Information, mbOK | mbCancel);
-    if (answer != mrOk) return false;
-    state_.TargetExisted = true;
-  } else {
-    state_.TargetExisted = false;
-  }
+  if (!ConfirmOverwrite(target, "encrypted")) return false;
 
   const int mode = ModeOf(source);
   MakeArchiveOnly(source, mode);
-  progress_.UpdateStatus(QStringLiteral("Encrypting file %1 ...").arg(name));
-  state_.Add(paEncrypting);
-  progress_.StartProgressTimer();
-  lastResult_ = pwd_.EncryptFile(Native(source), method ? method : options_.EncryptMethod());
-  progress_.StopProgressTimer();
-  state_.Remove(paEncrypting);
-  progress_.UpdateStatus(QStringLiteral("Idle."));
-  port_.SetProgressBars(0, 0);
+  const int use = method ? method : options_.EncryptMethod();
+  RunEngine(paEncrypting, QStringLiteral("Encrypting file %1 ...").arg(name),
+            [&] { return pwd_.EncryptFile(Native(source), use); });
   SetMode(target, mode);
 
   if (lastResult_ != crOk) {
@@ -131,30 +137,15 @@ bool FileOperations::DecrFile(const QString& name) {
   const QString target = MakePath(work_.WorkDir, plainName);
 
   if (RefuseMissingOrLink(source)) return false;
-  if (ModeOf(target) >= 0) {
-    const MessageResult answer = port_.ShowMessage(
-        QStringLiteral("File %1 already exist in the list of non encrypted files. Overwrite?")
-            .arg(target),
-        MessageType::Information, mbOK | mbCancel);
-    if (answer != mrOk) return false;
-    state_.TargetExisted = true;
-  } else {
-    state_.TargetExisted = false;
-  }
+  if (!ConfirmOverwrite(target, "non encrypted")) return false;
 
   const int mode = ModeOf(source);
   const int method = MethodOfFile(source);
   MakeArchiveOnly(source, mode);
-  progress_.UpdateStatus(QStringLiteral("Decrypting file %1 ...").arg(name));
-  state_.Add(paDecrypting);
-  progress_.StartProgressTimer();
-  // The engine writes the path without its last four characters: for a name
-  // in list form the source is always name + extension, so that is the plain name.
-  lastResult_ = pwd_.DecryptFile(Native(source));
-  progress_.StopProgressTimer();
-  state_.Remove(paDecrypting);
-  progress_.UpdateStatus(QStringLiteral("Idle."));
-  port_.SetProgressBars(0, 0);
+  // The engine writes the path without its last four characters: the source
+  // is always the plain name and a four-character extension.
+  RunEngine(paDecrypting, QStringLiteral("Decrypting file %1 ...").arg(name),
+            [&] { return pwd_.DecryptFile(Native(source)); });
   SetMode(target, mode);
 
   if (lastResult_ != crOk) {

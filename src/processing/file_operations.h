@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 
 #include "engine/crypt_unit.h"
@@ -54,6 +55,11 @@ class FileOperations {
 
  private:
   bool RefuseMissingOrLink(const QString& path);
+  // Asks before an existing output is replaced; records TargetExisted.
+  bool ConfirmOverwrite(const QString& target, const char* listName);
+  // The engine call with its status texts, busy flag and progress timer.
+  void RunEngine(ActivityFlag activity, const QString& status,
+                 const std::function<CryptResult()>& run);
   bool ListsShowWorkDir() const;
 
   TKV_Pwd& pwd_;
