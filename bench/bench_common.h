@@ -15,7 +15,9 @@ namespace lockmere::bench {
 struct BenchFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-[[noreturn]] inline void Fail(const std::string& message) { throw BenchFailure(message); }
+[[noreturn]] inline void Fail(const std::string& message) {
+  throw BenchFailure(message);
+}
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -36,7 +38,8 @@ double TimeOnce(Fn&& fn) {
 // Runs every job once per repetition, in order, and returns each job's best
 // (shortest) time. Interleaving the jobs lets a change in machine load hit
 // all of them alike instead of one whole series.
-inline std::vector<double> BestOfInterleaved(int reps, const std::vector<std::function<void()>>& jobs) {
+inline std::vector<double> BestOfInterleaved(int reps,
+                                             const std::vector<std::function<void()>>& jobs) {
   std::vector<double> best(jobs.size(), 0.0);
   for (int r = 0; r < reps; ++r) {
     for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -57,7 +60,8 @@ inline void FillPattern(unsigned char* p, std::size_t n, uint64_t start) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
     z ^= z >> 31;
-    for (std::size_t k = 0; k < 8 && i + k < n; ++k) p[i + k] = static_cast<unsigned char>(z >> (8 * k));
+    for (std::size_t k = 0; k < 8 && i + k < n; ++k)
+      p[i + k] = static_cast<unsigned char>(z >> (8 * k));
   }
 }
 

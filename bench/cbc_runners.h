@@ -44,10 +44,12 @@ class OursRunner : public CbcRunner {
 
 // Must be called once before MakeGcrypt; returns the library version.
 std::string InitGcrypt();
-std::unique_ptr<CbcRunner> MakeGcrypt(EncryptionMethod method, const unsigned char* key, bool encrypt);
+std::unique_ptr<CbcRunner> MakeGcrypt(EncryptionMethod method, const unsigned char* key,
+                                      bool encrypt);
 
 std::string OpensslVersion();
 // DES and Triple-DES only, through the classic DES_* interface.
-std::unique_ptr<CbcRunner> MakeOpenssl(EncryptionMethod method, const unsigned char* key, bool encrypt);
+std::unique_ptr<CbcRunner> MakeOpenssl(EncryptionMethod method, const unsigned char* key,
+                                       bool encrypt);
 
 }  // namespace lockmere::bench

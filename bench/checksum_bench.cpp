@@ -42,14 +42,16 @@ void RunChecksumBench(const Options& options, const unsigned char* buf) {
   }
 
   const std::size_t n = options.bufferBytes;
-  const auto best = BestOfInterleaved(options.reps, {
-      [&] { sink = Crc32Update(0, buf, n); },
-      [&] { sink = ReferenceCrc32(table, buf, n); },
-  });
+  const auto best =
+      BestOfInterleaved(options.reps, {
+                                          [&] { sink = Crc32Update(0, buf, n); },
+                                          [&] { sink = ReferenceCrc32(table, buf, n); },
+                                      });
   const double ours = MBps(n, best[0]), reference = MBps(n, best[1]);
   std::printf("\nChecksum, %zu MiB buffer, MB/s\n", n / kMiB);
   std::printf("  %-34s %10s\n", "Crc32Update (ours)", FormatSpeed(ours).c_str());
-  std::printf("  %-34s %10s\n", "CRC-32 byte table loop (reference)", FormatSpeed(reference).c_str());
+  std::printf("  %-34s %10s\n", "CRC-32 byte table loop (reference)",
+              FormatSpeed(reference).c_str());
   std::printf("  %-34s %10.2f\n", "ours/reference", ours / reference);
 }
 

@@ -30,7 +30,9 @@ const std::vector<PeerLibrary>& Peers() {
   return peers;
 }
 
-const char* DirectionName(bool encrypt) { return encrypt ? "encrypt" : "decrypt"; }
+const char* DirectionName(bool encrypt) {
+  return encrypt ? "encrypt" : "decrypt";
+}
 
 void SwapWords(Bytes& v) {
   for (std::size_t i = 0; i + 1 < v.size(); i += 2) std::swap(v[i], v[i + 1]);
@@ -96,7 +98,8 @@ CipherSpeeds TimeDirection(const Options& options, const CipherCase& c, const By
   std::vector<std::unique_ptr<CbcRunner>> runners;
   runners.push_back(std::make_unique<OursRunner>(c.method, key.data(), encrypt, false));
   runners.push_back(std::make_unique<OursRunner>(c.method, key.data(), encrypt, true));
-  for (const PeerLibrary& peer : Peers()) runners.push_back(peer.make(c.method, key.data(), encrypt));
+  for (const PeerLibrary& peer : Peers())
+    runners.push_back(peer.make(c.method, key.data(), encrypt));
 
   std::vector<std::function<void()>> jobs;
   for (auto& runner : runners) {
@@ -106,7 +109,8 @@ CipherSpeeds TimeDirection(const Options& options, const CipherCase& c, const By
 
   std::vector<double> mbps;
   std::size_t job = 0;
-  for (auto& runner : runners) mbps.push_back(runner ? MBps(options.bufferBytes, best[job++]) : 0.0);
+  for (auto& runner : runners)
+    mbps.push_back(runner ? MBps(options.bufferBytes, best[job++]) : 0.0);
   return {&c, encrypt, mbps[0], mbps[1], std::vector<double>(mbps.begin() + 2, mbps.end())};
 }
 
@@ -157,10 +161,13 @@ std::vector<CipherSpeeds> RunCipherBench(const Options& options, unsigned char* 
   for (const CipherCase& c : CipherCases()) {
     const Bytes key = KeyFor(c);
     VerifyCipher(c, key);
-    for (bool encrypt : {true, false}) results.push_back(TimeDirection(options, c, key, encrypt, buf));
+    for (bool encrypt : {true, false})
+      results.push_back(TimeDirection(options, c, key, encrypt, buf));
   }
-  std::printf("Block ciphers, CBC with zero IV, %zu MiB buffer in place, MB/s (our cipher in %zu-byte pieces)\n",
-              options.bufferBytes / kMiB, kPieceSize);
+  std::printf(
+      "Block ciphers, CBC with zero IV, %zu MiB buffer in place, MB/s (our cipher in %zu-byte "
+      "pieces)\n",
+      options.bufferBytes / kMiB, kPieceSize);
   std::printf("  outputs checked equal to the peers' before timing\n");
   PrintSpeeds(results);
   PrintRatios(results);

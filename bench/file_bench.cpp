@@ -62,7 +62,8 @@ bool SampleIntact(const std::string& path, std::size_t bytes) {
     const std::size_t n = std::min(kSlice, bytes - pos);
     FillPattern(expected.data(), n, kFileSeed + i);
     if (!in.read(reinterpret_cast<char*>(actual.data()), static_cast<std::streamsize>(n)) ||
-        !std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n), actual.begin())) {
+        !std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n),
+                    actual.begin())) {
       return false;
     }
   }
@@ -106,7 +107,8 @@ void RunFileBench(const Options& options, const std::vector<CipherSpeeds>& raw) 
     });
   }
   const std::vector<double> best = BestOfInterleaved(options.reps, jobs);
-  if (!SampleIntact(plainPath, options.fileBytes)) Fail("the decrypted file differs from the original");
+  if (!SampleIntact(plainPath, options.fileBytes))
+    Fail("the decrypted file differs from the original");
 
   std::printf("\nWhole file, %zu MiB in %s, MB/s of plain data\n", options.fileBytes / kMiB,
               dir.path().c_str());

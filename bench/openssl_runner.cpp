@@ -42,7 +42,9 @@ class OpensslDesRunner : public CbcRunner {
 
 }  // namespace
 
-std::string OpensslVersion() { return OpenSSL_version(OPENSSL_VERSION); }
+std::string OpensslVersion() {
+  return OpenSSL_version(OPENSSL_VERSION);
+}
 
 std::unique_ptr<CbcRunner> MakeOpenssl(EncryptionMethod method, const unsigned char* key,
                                        bool encrypt) {

@@ -17,7 +17,9 @@ namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int) {
+  g_interrupted = 1;
+}
 
 const char kUsage[] =
     "Usage: lockmere-cli [switches] FILE...\n"
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
   });
   interruptWatch.start(50);
 
-  const QString dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lockmere");
+  const QString dataDir =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lockmere");
   SettingsStore store(SettingsStore::DefaultPath(), port, QDir::homePath(),
                       QDir::cleanPath(dataDir + QStringLiteral("/lockmere.svg")));
   SettingsValues values;

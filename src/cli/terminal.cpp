@@ -7,7 +7,9 @@
 
 namespace lockmere {
 
-Terminal::Terminal() { fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }
+Terminal::Terminal() {
+  fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+}
 
 Terminal::~Terminal() {
   if (fd_ >= 0) ::close(fd_);

@@ -19,8 +19,10 @@ struct Choice {
   MessageResult result;
   const char* label;
 };
-const Choice kChoices[] = {{mbOK, mrOk, "[o]k"},     {mbYes, mrYes, "[y]es"},
-                           {mbNo, mrNo, "[n]o"},     {mbAll, mrAll, "[a]ll"},
+const Choice kChoices[] = {{mbOK, mrOk, "[o]k"},
+                           {mbYes, mrYes, "[y]es"},
+                           {mbNo, mrNo, "[n]o"},
+                           {mbAll, mrAll, "[a]ll"},
                            {mbCancel, mrCancel, "[c]ancel"}};
 
 // The answer that changes nothing, for when nobody can be asked.
@@ -111,7 +113,9 @@ int TerminalPort::ShowMasterPrompt(const SubmitHandler& onSubmit, const NotUseHa
   }
 }
 
-DeleteChoice TerminalPort::ConfirmDelete(const QString&) { return DeleteChoice::Skip; }
+DeleteChoice TerminalPort::ConfirmDelete(const QString&) {
+  return DeleteChoice::Skip;
+}
 
 void TerminalPort::SetStatusText(const QString& text) {
   if (text.startsWith(QLatin1String("Encrypting file ")) ||

@@ -167,9 +167,8 @@ void BlockCipher::SetUp(EncryptionMethod method, const unsigned char* key, bool 
 // Progress is published to BlocksDone when a piece ends or stops: nothing can
 // read it in between, since the message pump runs only between pieces.
 template <class Fn>
-bool BlockCipher::EncryptWith(Fn cipher, unsigned char* buf, std::size_t blocks,
-                              std::size_t plain, uint32_t& crc,
-                              const volatile bool* stop) noexcept {
+bool BlockCipher::EncryptWith(Fn cipher, unsigned char* buf, std::size_t blocks, std::size_t plain,
+                              uint32_t& crc, const volatile bool* stop) noexcept {
   const bool chained = method_ != DesEcbLegacy;
   uint64_t chain = chain_;
   int32_t done = 0;
@@ -241,8 +240,8 @@ bool BlockCipher::DecryptWith(Fn cipher, bool chained, unsigned char* buf, std::
   return !stopped;
 }
 
-bool BlockCipher::Encrypt(unsigned char* buf, std::size_t blocks, std::size_t plain,
-                          uint32_t& crc, const volatile bool* stop) noexcept {
+bool BlockCipher::Encrypt(unsigned char* buf, std::size_t blocks, std::size_t plain, uint32_t& crc,
+                          const volatile bool* stop) noexcept {
   switch (method_) {
     case Idea:
       return EncryptWith(IdeaFn{idea_}, buf, blocks, plain, crc, stop);
@@ -257,8 +256,8 @@ bool BlockCipher::Encrypt(unsigned char* buf, std::size_t blocks, std::size_t pl
   return false;
 }
 
-bool BlockCipher::Decrypt(unsigned char* buf, std::size_t blocks, std::size_t plain,
-                          uint32_t& crc, const volatile bool* stop) noexcept {
+bool BlockCipher::Decrypt(unsigned char* buf, std::size_t blocks, std::size_t plain, uint32_t& crc,
+                          const volatile bool* stop) noexcept {
   switch (method_) {
     case Idea:
       return DecryptWith(IdeaFn{idea_}, true, buf, blocks, plain, crc, stop);

@@ -52,7 +52,8 @@ int TKV_Pwd::DeriveKey(EncryptionMethod method, unsigned char* key) {
     std::memset(key, 0, 8);
     std::memcpy(key, Password.data(), static_cast<std::size_t>(l));
     // The legacy layouts keyed DES with the typed password itself.
-    if (method == DesEcbLegacy || method == DesCbcLegacy) MaskBytes(key, static_cast<std::size_t>(l));
+    if (method == DesEcbLegacy || method == DesCbcLegacy)
+      MaskBytes(key, static_cast<std::size_t>(l));
   } else {
     StretchKey(key, Password.data(), k, l);
   }
@@ -81,7 +82,8 @@ CryptResult TKV_Pwd::EncryptFile(const std::string& source, int methodCode) {
   const int keyLength = DeriveKey(method, key.data());
   if (keyLength == 0) return crBadPassword;
 
-  unsigned char header[kHeaderSize] = {'K', 'V', '9', static_cast<unsigned char>(MagicByteOf(method))};
+  unsigned char header[kHeaderSize] = {'K', 'V', '9',
+                                       static_cast<unsigned char>(MagicByteOf(method))};
   PutLE32(header + 4, static_cast<uint32_t>(size));
   PutLE32(header + 8, 0);  // provisional checksum, rewritten at the end
   const uint16_t check = KeyCheckOf(key.data(), static_cast<std::size_t>(keyLength));

@@ -91,8 +91,8 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path) {
     std::size_t plainInChunk = 0;
     for (std::size_t off = 0; off < chunk; off += kPieceSize) {
       const std::size_t piece = std::min(kPieceSize, chunk - off);
-      const std::size_t plain = static_cast<std::size_t>(
-          std::min<int64_t>(static_cast<int64_t>(piece), remainingPlain));
+      const std::size_t plain =
+          static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(piece), remainingPlain));
       if (!cipher.Decrypt(buf + off, piece / 8, plain, crc, stop_)) {
         // Deciphered data of earlier chunks may already be in the file.
         return fail(crAborted);

@@ -45,12 +45,16 @@ constexpr auto kWide = MakeWide();
 
 // The table itself, laid out for the rounds.
 alignas(64) const uint32_t kSP[8][256] = {
-#define R8(b, i) kWide[b][i], kWide[b][i + 1], kWide[b][i + 2], kWide[b][i + 3], \
-                 kWide[b][i + 4], kWide[b][i + 5], kWide[b][i + 6], kWide[b][i + 7]
-#define R64(b, i) R8(b, i), R8(b, i + 8), R8(b, i + 16), R8(b, i + 24), R8(b, i + 32), \
-                  R8(b, i + 40), R8(b, i + 48), R8(b, i + 56)
-#define ROW(b) {R64(b, 0), R64(b, 64), R64(b, 128), R64(b, 192)}
-    ROW(0), ROW(1), ROW(2), ROW(3), ROW(4), ROW(5), ROW(6), ROW(7)
+#define R8(b, i)                                                                   \
+  kWide[b][i], kWide[b][i + 1], kWide[b][i + 2], kWide[b][i + 3], kWide[b][i + 4], \
+      kWide[b][i + 5], kWide[b][i + 6], kWide[b][i + 7]
+#define R64(b, i)                                                                     \
+  R8(b, i), R8(b, i + 8), R8(b, i + 16), R8(b, i + 24), R8(b, i + 32), R8(b, i + 40), \
+      R8(b, i + 48), R8(b, i + 56)
+#define ROW(b) \
+  { R64(b, 0), R64(b, 64), R64(b, 128), R64(b, 192) }
+    ROW(0), ROW(1), ROW(2), ROW(3), ROW(4),
+    ROW(5), ROW(6), ROW(7)
 #undef ROW
 #undef R64
 #undef R8
@@ -61,7 +65,9 @@ alignas(64) const uint32_t kSP[8][256] = {
 namespace {
 
 // Bit n (1-based, from the most significant bit of byte 0) of a byte string.
-inline int Bit(const unsigned char* s, int n) { return (s[(n - 1) >> 3] >> (7 - ((n - 1) & 7))) & 1; }
+inline int Bit(const unsigned char* s, int n) {
+  return (s[(n - 1) >> 3] >> (7 - ((n - 1) & 7))) & 1;
+}
 
 }  // namespace
 

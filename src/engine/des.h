@@ -32,14 +32,18 @@ namespace des_detail {
 // whole byte whose top two bits are ignored, which saves a mask per lookup.
 extern const uint32_t kSP[8][256];
 
-inline uint32_t Rotl(uint32_t x, int n) noexcept { return (x << n) | (x >> (32 - n)); }
-inline uint32_t Rotr(uint32_t x, int n) noexcept { return (x >> n) | (x << (32 - n)); }
+inline uint32_t Rotl(uint32_t x, int n) noexcept {
+  return (x << n) | (x >> (32 - n));
+}
+inline uint32_t Rotr(uint32_t x, int n) noexcept {
+  return (x >> n) | (x << (32 - n));
+}
 
-#define LOCKMERE_DES_PERM(a, b, n, m)      \
-  do {                                     \
+#define LOCKMERE_DES_PERM(a, b, n, m)               \
+  do {                                              \
     const uint32_t t_ = (((a) >> (n)) ^ (b)) & (m); \
-    (b) ^= t_;                             \
-    (a) ^= t_ << (n);                      \
+    (b) ^= t_;                                      \
+    (a) ^= t_ << (n);                               \
   } while (0)
 
 // Initial permutation of the halves loaded big-endian, then the one-bit
@@ -66,15 +70,15 @@ inline void FinalPermutation(uint32_t& l, uint32_t& r) noexcept {
 }
 #undef LOCKMERE_DES_PERM
 
-#define LOCKMERE_DES_ROUND(l, r, k)                                                     \
-  do {                                                                                  \
-    uint32_t w_ = Rotr(r, 4) ^ (k)[0];                                                  \
+#define LOCKMERE_DES_ROUND(l, r, k)                                                          \
+  do {                                                                                       \
+    uint32_t w_ = Rotr(r, 4) ^ (k)[0];                                                       \
     uint32_t f_ = kSP[6][w_ & 0xff] ^ kSP[4][(w_ >> 8) & 0xff] ^ kSP[2][(w_ >> 16) & 0xff] ^ \
-                  kSP[0][w_ >> 24];                                                     \
-    w_ = (r) ^ (k)[1];                                                                  \
-    f_ ^= kSP[7][w_ & 0xff] ^ kSP[5][(w_ >> 8) & 0xff] ^ kSP[3][(w_ >> 16) & 0xff] ^    \
-          kSP[1][w_ >> 24];                                                             \
-    (l) ^= f_;                                                                          \
+                  kSP[0][w_ >> 24];                                                          \
+    w_ = (r) ^ (k)[1];                                                                       \
+    f_ ^= kSP[7][w_ & 0xff] ^ kSP[5][(w_ >> 8) & 0xff] ^ kSP[3][(w_ >> 16) & 0xff] ^         \
+          kSP[1][w_ >> 24];                                                                  \
+    (l) ^= f_;                                                                               \
   } while (0)
 
 // Sixteen rounds on rotated halves. Afterwards l holds L16 and r holds R16; the

@@ -13,18 +13,36 @@ namespace lockmere {
 int FileIo::Open(const std::string& path, int flags, mode_t mode) {
   return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
-ssize_t FileIo::Read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
-ssize_t FileIo::Write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
+ssize_t FileIo::Read(int fd, void* buf, size_t n) {
+  return ::read(fd, buf, n);
+}
+ssize_t FileIo::Write(int fd, const void* buf, size_t n) {
+  return ::write(fd, buf, n);
+}
 ssize_t FileIo::PWrite(int fd, const void* buf, size_t n, off_t offset) {
   return ::pwrite(fd, buf, n, offset);
 }
-int FileIo::Fsync(int fd) { return ::fsync(fd); }
-int FileIo::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
-int FileIo::Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-int FileIo::Close(int fd) { return ::close(fd); }
-int FileIo::Lstat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st); }
-int FileIo::Chmod(const std::string& path, mode_t mode) { return ::chmod(path.c_str(), mode); }
-int FileIo::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int FileIo::Fsync(int fd) {
+  return ::fsync(fd);
+}
+int FileIo::Ftruncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
+}
+int FileIo::Fstat(int fd, struct stat* st) {
+  return ::fstat(fd, st);
+}
+int FileIo::Close(int fd) {
+  return ::close(fd);
+}
+int FileIo::Lstat(const std::string& path, struct stat* st) {
+  return ::lstat(path.c_str(), st);
+}
+int FileIo::Chmod(const std::string& path, mode_t mode) {
+  return ::chmod(path.c_str(), mode);
+}
+int FileIo::Unlink(const std::string& path) {
+  return ::unlink(path.c_str());
+}
 
 int FileIo::RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;

@@ -10,7 +10,9 @@ void MaskBytes(void* buf, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) p[i] ^= kMaskByte;
 }
 
-void ClearBuffer(void* buf, std::size_t n) noexcept { SecureZero(buf, n); }
+void ClearBuffer(void* buf, std::size_t n) noexcept {
+  SecureZero(buf, n);
+}
 
 void StretchKey(unsigned char* key, const unsigned char* masked, int keyLength,
                 int pwdLength) noexcept {

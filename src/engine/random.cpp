@@ -12,7 +12,9 @@ uint32_t RandomBelow(uint32_t n) noexcept {
   return static_cast<uint32_t>((uint64_t{g_state} * n) >> 32);
 }
 
-unsigned char RandomByte() noexcept { return static_cast<unsigned char>(RandomBelow(256)); }
+unsigned char RandomByte() noexcept {
+  return static_cast<unsigned char>(RandomBelow(256));
+}
 
 void SeedFromClock() noexcept {
   using namespace std::chrono;
@@ -21,7 +23,11 @@ void SeedFromClock() noexcept {
   g_state = static_cast<uint32_t>(ms);
 }
 
-uint32_t RandomState() noexcept { return g_state; }
-void SetRandomState(uint32_t state) noexcept { g_state = state; }
+uint32_t RandomState() noexcept {
+  return g_state;
+}
+void SetRandomState(uint32_t state) noexcept {
+  g_state = state;
+}
 
 }  // namespace lockmere

@@ -12,9 +12,9 @@ MasterPasswordDialog::MasterPasswordDialog(TKV_PwdTable& table, UserPort& port,
 }
 
 void MasterPasswordDialog::PromptForMasterPwd() {
-  const int result = port_.ShowMasterPrompt(
-      [this](const PasswordEntry& e) { return Submit_ButtonClick(e); },
-      [this] { NotUse_ButtonClick(); });
+  const int result =
+      port_.ShowMasterPrompt([this](const PasswordEntry& e) { return Submit_ButtonClick(e); },
+                             [this] { NotUse_ButtonClick(); });
   if (result != prOk) {
     master_.PasswordSet = false;
     return;

@@ -20,8 +20,8 @@ SubmitOutcome Refuse(UserPort& port, const char* text) {
 }  // namespace
 
 PasswordPrompts::PasswordPrompts(TKV_Pwd& pwd, const TKV_MasterPass& master,
-                                 const ProgramOptions& options, PasswordPolicy& policy,
-                                 RunView run, UserPort& port)
+                                 const ProgramOptions& options, PasswordPolicy& policy, RunView run,
+                                 UserPort& port)
     : pwd_(pwd), master_(master), options_(options), policy_(policy), run_(run), port_(port) {}
 
 QString PasswordPrompts::LengthSuffix(const QString& methodName) {

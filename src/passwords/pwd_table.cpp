@@ -21,7 +21,6 @@ constexpr int kHeader = 14;
 const char kMagic[4] = {'P', 'T', '9', '8'};
 const char kAccessError[] = "Error occured while accessing database of passwords.";
 
-
 bool EntryLess(const SecureBytes& a, const SecureBytes& b) {
   const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
   return c != 0 ? c < 0 : a.size() < b.size();
@@ -136,9 +135,8 @@ void TKV_PwdTable::AddPwd(const QString& path) {
   const int found = Find(name);
   if (found >= 0) Entries.erase(Entries.begin() + found);
 
-  const std::size_t pwLength =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(engine_.PasswordLength, 0)),
-                            engine_.Password.size());
+  const std::size_t pwLength = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(engine_.PasswordLength, 0)), engine_.Password.size());
   SecureBytes entry;
   entry.Resize(static_cast<std::size_t>(name.size()) + 1 + pwLength);
   std::memcpy(entry.data(), name.constData(), static_cast<std::size_t>(name.size()));

@@ -47,10 +47,10 @@ using SubmitHandler = std::function<SubmitOutcome(const PasswordEntry&)>;
 // The file password dialogs, "Encryption procedure" and "Decryption procedure".
 struct FilePromptSetup {
   bool encrypting = true;
-  QString directory;      // shown shortened, joined with the name
+  QString directory;  // shown shortened, joined with the name
   QString fileName;
-  QString methodLabel;    // Method_Label
-  QString enterLabel;     // Enter_Label
+  QString methodLabel;  // Method_Label
+  QString enterLabel;   // Enter_Label
   bool onePwdListEnabled = false;
   bool onePwdListChecked = false;
   bool savePwdEnabled = false;  // encryption only

@@ -94,9 +94,9 @@ void BatchRunner::DoForAll(bool decrypt) {
     c_.progress.UpdateStatus(QString::fromLatin1(kWait));
     return;
   }
-  const MessageResult answer = c_.port.ShowMessage(QStringLiteral("Recurse subdirectories?"),
-                                                   MessageType::Confirmation,
-                                                   mbYes | mbNo | mbCancel);
+  const MessageResult answer =
+      c_.port.ShowMessage(QStringLiteral("Recurse subdirectories?"), MessageType::Confirmation,
+                          mbYes | mbNo | mbCancel);
   if (answer != mrYes && answer != mrNo) return;
   const bool recurse = answer == mrYes;
 

@@ -14,7 +14,9 @@
 namespace lockmere {
 namespace {
 
-std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string Native(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 // The file's mode bits, or -1 when it does not exist.
 int ModeOf(const QString& path) {
@@ -77,9 +79,10 @@ bool FileOperations::RefuseMissingOrLink(const QString& path) {
 bool FileOperations::ConfirmOverwrite(const QString& target, const char* listName) {
   state_.TargetExisted = ModeOf(target) >= 0;
   if (!state_.TargetExisted) return true;
-  return port_.ShowMessage(QStringLiteral("File %1 already exist in the list of %2 files. Overwrite?")
-                               .arg(target, QLatin1String(listName)),
-                           MessageType::Information, mbOK | mbCancel) == mrOk;
+  return port_.ShowMessage(
+             QStringLiteral("File %1 already exist in the list of %2 files. Overwrite?")
+                 .arg(target, QLatin1String(listName)),
+             MessageType::Information, mbOK | mbCancel) == mrOk;
 }
 
 void FileOperations::RunEngine(ActivityFlag activity, const QString& status,

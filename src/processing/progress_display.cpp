@@ -8,8 +8,7 @@ constexpr int kBarMax = 100;
 constexpr int kIntervalMs = 50;
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(TKV_PrgState& state, UserPort& port)
-    : state_(state), port_(port) {
+ProgressDisplay::ProgressDisplay(TKV_PrgState& state, UserPort& port) : state_(state), port_(port) {
   Process_Timer.setInterval(kIntervalMs);
   QObject::connect(&Process_Timer, &QTimer::timeout, [this] { Process_TimerTimer(); });
 }
@@ -19,7 +18,9 @@ void ProgressDisplay::StartProgressTimer() {
   Process_Timer.start();
 }
 
-void ProgressDisplay::StopProgressTimer() { Process_Timer.stop(); }
+void ProgressDisplay::StopProgressTimer() {
+  Process_Timer.stop();
+}
 
 QString ProgressDisplay::FormatTime(qint64 seconds) {
   return QString::asprintf("%2.2lldm:%2.2llds", static_cast<long long>(seconds / 60),
@@ -45,19 +46,18 @@ void ProgressDisplay::Process_TimerTimer() {
     const qint64 elapsed = Tag / ticksPerSecond;
     const qint64 remaining = (total - done) * elapsed / done;
     port_.SetStatPanel(StatPanel::Elapsed, QStringLiteral("Elapsed: ") + FormatTime(elapsed));
-    port_.SetStatPanel(StatPanel::Remaining,
-                       QStringLiteral("Remaining: ") + FormatTime(remaining));
+    port_.SetStatPanel(StatPanel::Remaining, QStringLiteral("Remaining: ") + FormatTime(remaining));
     port_.SetStatPanel(StatPanel::Estimated,
                        QStringLiteral("Estimated: ") + FormatTime(elapsed + remaining));
     port_.SetStatPanel(StatPanel::Throughput, QStringLiteral("Throughout: ") +
                                                   QString::number(done * 8 / elapsed) +
                                                   QStringLiteral(" bytes per second"));
-    port_.SetStatPanel(StatPanel::Done,
-                       QStringLiteral("Done: ") + QString::number((done * 8) >> 10) +
-                           QStringLiteral(" KBytes"));
-    port_.SetStatPanel(StatPanel::Size,
-                       QStringLiteral("Size: ") + QString::number((total * 8) >> 10) +
-                           QStringLiteral(" Kbytes"));
+    port_.SetStatPanel(
+        StatPanel::Done,
+        QStringLiteral("Done: ") + QString::number((done * 8) >> 10) + QStringLiteral(" KBytes"));
+    port_.SetStatPanel(
+        StatPanel::Size,
+        QStringLiteral("Size: ") + QString::number((total * 8) >> 10) + QStringLiteral(" Kbytes"));
   }
 }
 

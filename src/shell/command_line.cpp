@@ -74,7 +74,7 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
     } else if (lower == QLatin1String("/des") || lower == QLatin1String("/idea") ||
                lower == QLatin1String("/3xdes")) {
       const QChar second = lower.at(1);
-      options.Method = second == QLatin1Char('3') ? TripleDes
+      options.Method = second == QLatin1Char('3')   ? TripleDes
                        : second == QLatin1Char('d') ? Des
                                                     : Idea;
     } else if (lower.startsWith(QLatin1String("/pass:"))) {

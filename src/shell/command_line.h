@@ -17,8 +17,8 @@ class CommandLine {
   CommandLine(RunContext context, OpenFiles& openFiles);
 
   struct Outcome {
-    int files = 0;      // file arguments met
-    int succeeded = 0;  // of them, encrypted or decrypted
+    int files = 0;         // file arguments met
+    int succeeded = 0;     // of them, encrypted or decrypted
     bool aborted = false;  // a directory could not be entered: the rest was not processed
     bool stopped = false;  // a stop was requested: the rest was not processed
     // Nothing is left open in an application: the program may close.

@@ -26,8 +26,8 @@ Program::Program(UserPort& userPort, AppLauncher& launcher)
 }
 
 RunContext Program::Context() {
-  return RunContext{pwd,   table, state, work,   options, policy, prompts,
-                    ops,   progress, lists, port, &Program::Pump};
+  return RunContext{pwd,     table, state,    work,  options, policy,
+                    prompts, ops,   progress, lists, port,    &Program::Pump};
 }
 
 void Program::ApplySettings(const SettingsValues& values) {

@@ -49,8 +49,8 @@ FileListView::FileListView(FileListModel& model, QFileIconProvider& icons, QWidg
   details_->setSortingEnabled(false);
   details_->header()->setSectionsClickable(true);
   details_->header()->setStretchLastSection(false);
-  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(details_),
-                                  static_cast<QAbstractItemView*>(icons_)}) {
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
     view->setModel(&proxy_);
     Configure(view);
     view->installEventFilter(this);

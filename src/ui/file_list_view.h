@@ -46,8 +46,8 @@ class FileListView : public QStackedWidget {
   void SetColumnWidth(int column, int width) { details_->setColumnWidth(column, width); }
 
  signals:
-  void entered();          // the list received the focus
-  void activated();        // double-click
+  void entered();    // the list received the focus
+  void activated();  // double-click
   void droppedFromPartner();
   void headerClicked(int column);
   void contextMenu(const QPoint& globalPos);

@@ -9,7 +9,8 @@ namespace lockmere {
 
 inline void UseIconTheme() {
   QStringList paths = QIcon::themeSearchPaths();
-  for (const QString& p : {QStringLiteral("/usr/share/icons"), QDir::homePath() + "/.local/share/icons"}) {
+  for (const QString& p :
+       {QStringLiteral("/usr/share/icons"), QDir::homePath() + "/.local/share/icons"}) {
     if (!paths.contains(p)) paths << p;
   }
   QIcon::setThemeSearchPaths(paths);

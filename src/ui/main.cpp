@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   TTIP_Form tip(&window);
   tip.openHelp = [&window](int context) { window.OpenHelp(context); };
   preferences.openHelp = [&window](int context) { window.OpenHelp(context); };
-  window.SetDialogs({&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd,
-                     &tip});
+  window.SetDialogs(
+      {&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd, &tip});
   window.show();
   return app.exec();
 }

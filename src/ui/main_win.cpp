@@ -29,7 +29,9 @@
 
 // The images live in this library's resources, which a static library must
 // register itself.
-static void InitImages() { Q_INIT_RESOURCE(images); }
+static void InitImages() {
+  Q_INIT_RESOURCE(images);
+}
 
 namespace lockmere {
 namespace {
@@ -57,8 +59,8 @@ TMainWin::TMainWin(const StartOptions& options) : options_(options), port_(*this
   setWindowTitle(QStringLiteral("Lockmere 95 ( IDEA )"));
   BuildUi();
   // The creation step: the shared objects, the settings, the file icons.
-  program_ = std::make_unique<Program>(port_, options_.launcher ? *options_.launcher
-                                                                : desktopLauncher_);
+  program_ =
+      std::make_unique<Program>(port_, options_.launcher ? *options_.launcher : desktopLauncher_);
   LoadSettings();
   Connect();
   QDir::setCurrent(options_.startDirectory.isEmpty() ? QDir::currentPath()
@@ -78,9 +80,9 @@ void TMainWin::BuildUi() {
   ToolBar1->setIconSize(QSize(24, 24));
   ToolBar1->setMovable(false);
   auto action = [this](const char* name, const char* hint, const char* image) {
-    QAction* a = ToolBar1->addAction(QIcon(QStringLiteral(":/lockmere/images/") +
-                                           QString::fromLatin1(image)),
-                                     QString::fromLatin1(hint));
+    QAction* a = ToolBar1->addAction(
+        QIcon(QStringLiteral(":/lockmere/images/") + QString::fromLatin1(image)),
+        QString::fromLatin1(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromLatin1(hint));
     return a;
@@ -202,8 +204,7 @@ void TMainWin::BuildStatusArea() {
   statusLine_->setMinimumWidth(240);
 
   Method_Panel->setToolTip(QStringLiteral("Select encryption method by default"));
-  auto method = [this](QToolButton*& button, const char* name, const char* text,
-                       const char* hint) {
+  auto method = [this](QToolButton*& button, const char* name, const char* text, const char* hint) {
     button = new QToolButton(Method_Panel);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QString::fromLatin1(text));
@@ -337,8 +338,8 @@ void TMainWin::Connect() {
 
 void TMainWin::LoadSettings() {
   store_ = std::make_unique<SettingsStore>(
-      options_.settingsPath.isEmpty() ? SettingsStore::DefaultPath() : options_.settingsPath,
-      port_, QDir::homePath(), DataDirectory() + QStringLiteral("/lockmere.svg"));
+      options_.settingsPath.isEmpty() ? SettingsStore::DefaultPath() : options_.settingsPath, port_,
+      QDir::homePath(), DataDirectory() + QStringLiteral("/lockmere.svg"));
   store_->LoadSettings(values_);
   program_->ApplySettings(values_);
   ApplyWindowLayout(values_.window);
@@ -458,7 +459,8 @@ void TMainWin::SelectMethod(int method) {
       {Des, DES_Button}, {TripleDes, TDES_Button}, {Idea, IDEA_Button}};
   for (const auto& [m, button] : buttons) {
     button->setChecked(m == method);
-    button->setStyleSheet(m == method ? QStringLiteral("color: blue;") : QStringLiteral("color: black;"));
+    button->setStyleSheet(m == method ? QStringLiteral("color: blue;")
+                                      : QStringLiteral("color: black;"));
   }
 }
 

@@ -35,9 +35,9 @@ class TAbout;
 
 // What a start needs besides the program itself; tests point it elsewhere.
 struct StartOptions {
-  QString settingsPath;       // empty: the user's settings file
-  QStringList arguments;      // the command line, without the program name
-  QString startDirectory;     // empty: the current directory
+  QString settingsPath;             // empty: the user's settings file
+  QStringList arguments;            // the command line, without the program name
+  QString startDirectory;           // empty: the current directory
   AppLauncher* launcher = nullptr;  // null: the desktop's
 };
 

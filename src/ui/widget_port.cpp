@@ -22,11 +22,13 @@ struct ButtonSpec {
   MessageResult result;
   QMessageBox::StandardButton standard;
 };
-const ButtonSpec kButtons[] = {
-    {mbOK, mrOk, QMessageBox::Ok},         {mbYes, mrYes, QMessageBox::Yes},
-    {mbNo, mrNo, QMessageBox::No},         {mbCancel, mrCancel, QMessageBox::Cancel},
-    {mbAbort, mrAbort, QMessageBox::Abort}, {mbRetry, mrRetry, QMessageBox::Retry},
-    {mbIgnore, mrIgnore, QMessageBox::Ignore}};
+const ButtonSpec kButtons[] = {{mbOK, mrOk, QMessageBox::Ok},
+                               {mbYes, mrYes, QMessageBox::Yes},
+                               {mbNo, mrNo, QMessageBox::No},
+                               {mbCancel, mrCancel, QMessageBox::Cancel},
+                               {mbAbort, mrAbort, QMessageBox::Abort},
+                               {mbRetry, mrRetry, QMessageBox::Retry},
+                               {mbIgnore, mrIgnore, QMessageBox::Ignore}};
 
 }  // namespace
 
@@ -95,7 +97,9 @@ DeleteChoice WidgetPort::ConfirmDelete(const QString& path) {
   return delete_->Run(path);
 }
 
-void WidgetPort::SetStatusText(const QString& text) { window_.StatusLine()->setText(text); }
+void WidgetPort::SetStatusText(const QString& text) {
+  window_.StatusLine()->setText(text);
+}
 
 void WidgetPort::SetToolEnabled(ToolButton button, bool enabled) {
   switch (button) {

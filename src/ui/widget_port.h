@@ -17,8 +17,7 @@ class WidgetPort : public UserPort {
   explicit WidgetPort(TMainWin& window) : window_(window) {}
 
   // The dialogs are created after the main window and handed over here.
-  void SetDialogs(TEncrypt* encrypt, TDecrypt* decrypt, TMasterPwd_Form* master,
-                  TDelDialog* del) {
+  void SetDialogs(TEncrypt* encrypt, TDecrypt* decrypt, TMasterPwd_Form* master, TDelDialog* del) {
     encrypt_ = encrypt;
     decrypt_ = decrypt;
     master_ = master;

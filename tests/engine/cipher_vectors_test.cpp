@@ -123,8 +123,7 @@ TEST(Idea, MultiplicationEdgeCases) {
   EXPECT_EQ(IdeaMulInverse(0), 0);
   EXPECT_EQ(IdeaMulInverse(1), 1);
   for (uint32_t x = 2; x < 65536; ++x) {
-    ASSERT_EQ(IdeaMul(static_cast<uint16_t>(x), IdeaMulInverse(static_cast<uint16_t>(x))), 1)
-        << x;
+    ASSERT_EQ(IdeaMul(static_cast<uint16_t>(x), IdeaMulInverse(static_cast<uint16_t>(x))), 1) << x;
   }
   // The inlined multiplication of the block loop agrees everywhere it is used.
   std::mt19937 gen(3);

@@ -1,8 +1,8 @@
+#include "engine/crc32.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "engine/crc32.h"
 
 namespace lockmere {
 namespace {

@@ -1,7 +1,7 @@
 // Every failure leaves the user's files as they were: the source intact, an
 // existing target unchanged, and no output or temporary file behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +29,9 @@ Snapshot Take(const TempDir& dir) {
   for (const auto& name : dir.Entries()) {
     struct stat st;
     lstat(dir.File(name).c_str(), &st);
-    s[name] = st.st_size > (64 << 20) ? Bytes(std::to_string(st.st_size).begin(),
-                                             std::to_string(st.st_size).end())
-                                       : ReadBytes(dir.File(name));
+    s[name] = st.st_size > (64 << 20)
+                  ? Bytes(std::to_string(st.st_size).begin(), std::to_string(st.st_size).end())
+                  : ReadBytes(dir.File(name));
   }
   return s;
 }
@@ -53,7 +53,9 @@ struct Scene {
     WriteBytes(plainPath, plain);
     engine.SetStopFlag(&stop);
   }
-  void Password(const std::string& pw = kPassword) { engine.SetClearPassword(pw.data(), pw.size()); }
+  void Password(const std::string& pw = kPassword) {
+    engine.SetClearPassword(pw.data(), pw.size());
+  }
   // Makes a good ".cry" file and removes the plain one.
   void MakeEncrypted(int method = Idea) {
     Password();
@@ -95,8 +97,7 @@ TEST(EncryptFailure, LeavesSourceAndExistingTargetUntouched) {
        },
        crOpenFailed},
       {"source of 2 GiB",
-       [](Scene& s) { ASSERT_EQ(truncate(s.plainPath.c_str(), off_t{1} << 31), 0); },
-       crTooLarge},
+       [](Scene& s) { ASSERT_EQ(truncate(s.plainPath.c_str(), off_t{1} << 31), 0); }, crTooLarge},
   };
   for (const auto& c : cases) {
     for (bool targetExists : {false, true}) {
@@ -133,11 +134,9 @@ TEST(DecryptFailure, LeavesEncryptedFileAndExistingTargetUntouched) {
        [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b.resize(b.size() - 80); }); },
        crBadPassword},
       {"data not whole blocks",
-       [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b.resize(b.size() - 3); }); },
-       crBadPassword},
+       [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b.resize(b.size() - 3); }); }, crBadPassword},
       {"one data byte changed",
-       [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b[35 + 300001] ^= 1; }); },
-       crBadPassword},
+       [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b[35 + 300001] ^= 1; }); }, crBadPassword},
       {"negative size", [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b[7] = 0x80; }); },
        crBadPassword},
       {"size larger than the data",
@@ -166,8 +165,7 @@ TEST(DecryptFailure, LeavesEncryptedFileAndExistingTargetUntouched) {
          });
        },
        crAborted},
-      {"encrypted file is missing", [](Scene& s) { std::remove(s.cryPath.c_str()); },
-       crOpenFailed},
+      {"encrypted file is missing", [](Scene& s) { std::remove(s.cryPath.c_str()); }, crOpenFailed},
   };
   for (const auto& c : cases) {
     for (bool targetExists : {false, true}) {

@@ -196,9 +196,9 @@ TEST(MethodNames, DisplayNamesAndReadMethodName) {
   const struct {
     const char* content;
     const char* name;
-  } cases[] = {{"KV97", "DES"}, {"KV98", "IDEA"}, {"KV9A", "DES"}, {"xyzB....", "DES"},
-               {"KV9C", "3xDES"}, {"KV99", "-"},   {"KV9D", "-"},  {"KV9", "-"},
-               {"", "-"}};
+  } cases[] = {{"KV97", "DES"},     {"KV98", "IDEA"},  {"KV9A", "DES"},
+               {"xyzB....", "DES"}, {"KV9C", "3xDES"}, {"KV99", "-"},
+               {"KV9D", "-"},       {"KV9", "-"},      {"", "-"}};
   for (const auto& c : cases) {
     const std::string path = dir.File("f.cry");
     WriteBytes(path, Bytes(c.content, c.content + std::strlen(c.content)));

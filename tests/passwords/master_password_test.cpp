@@ -16,7 +16,8 @@ using test::Entry;
 class MasterPasswordTest : public ::testing::Test {
  protected:
   MasterPasswordTest()
-      : table(engine, port), dialog(table, port, savePwdForList),
+      : table(engine, port),
+        dialog(table, port, savePwdForList),
         policy(engine, table.MasterPass, port) {
     master.Store = true;
     master.Dir = QString::fromStdString(dir.File("db.460"));
@@ -55,10 +56,10 @@ TEST_F(MasterPasswordTest, SubmitValidatesLengthVerificationAndTheDatabaseKey) {
             (std::vector<SubmitOutcome>{SubmitOutcome::MoveFocusToSecond, SubmitOutcome::StayOpen,
                                         SubmitOutcome::StayOpen, SubmitOutcome::StayOpen,
                                         SubmitOutcome::StayOpen, SubmitOutcome::Accept}));
-  EXPECT_EQ(port.MessageTexts(),
-            (std::vector<QString>{"Too few characters in password.",
-                                  "Too many characters in password.", "Verification failed.",
-                                  "Invalid password."}));
+  EXPECT_EQ(
+      port.MessageTexts(),
+      (std::vector<QString>{"Too few characters in password.", "Too many characters in password.",
+                            "Verification failed.", "Invalid password."}));
   for (const auto& m : port.messages) EXPECT_EQ(m.type, MessageType::Error);
   EXPECT_TRUE(master.PasswordSet);
   EXPECT_EQ(table.ReadTable(true), crOk);

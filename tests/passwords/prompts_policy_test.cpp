@@ -52,7 +52,8 @@ TEST_F(PromptsTest, EncryptionLengthRulesFollowTheDefaultMethod) {
     int method;
     const char* suffix;
     int longestAccepted;
-  } cases[] = {{Des, "(6 - 8 symbols)", 8}, {Idea, "(6 - 16 symbols)", 16},
+  } cases[] = {{Des, "(6 - 8 symbols)", 8},
+               {Idea, "(6 - 16 symbols)", 16},
                {TripleDes, "(6 - 24 symbols)", 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);

@@ -1,4 +1,6 @@
 // The password database file, byte by byte, and what each access does to it.
+#include "passwords/pwd_table.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "engine/crc32.h"
-#include "passwords/pwd_table.h"
 #include "support/fake_user_port.h"
 #include "support/faulty_io.h"
 #include "support/oracle.h"
@@ -99,8 +100,8 @@ TEST_F(PwdTableTest, StoredEntriesAreSortedLinesUnderTheMasterKey) {
 }
 
 TEST_F(PwdTableTest, TextLengthsAroundBlockAndChunkBoundariesReadBackExactly) {
-  for (size_t textLength : {size_t{0}, size_t{16}, size_t{17}, size_t{10232 + 10240},
-                            size_t{10239}, size_t{10240}}) {
+  for (size_t textLength :
+       {size_t{0}, size_t{16}, size_t{17}, size_t{10232 + 10240}, size_t{10239}, size_t{10240}}) {
     SCOPED_TRACE(textLength);
     table.ClearTable();
     if (textLength > 0) {
@@ -180,7 +181,9 @@ TEST_F(PwdTableTest, UnusableDatabaseIsReportedAndNeverChanged) {
        }},
       {"wrong master password", [](PwdTableTest& t) { t.SetMaster("not-the-master"); }},
       {"shorter than its header",
-       [](PwdTableTest& t) { WriteBytes(t.DbPath(), Bytes{'P', 'T', '9', '8', 0}); }},
+       [](PwdTableTest& t) {
+         WriteBytes(t.DbPath(), Bytes{'P', 'T', '9', '8', 0});
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,7 +228,7 @@ TEST_F(PwdTableTest, RetrievedEntryIsRemovedOnlyOnceThePasswordProvedRightOrWron
   const struct {
     CryptResult result;
     bool removed;
-  } cases[] = {{crOk, true},          {crBadPassword, true}, {crAborted, false},
+  } cases[] = {{crOk, true},           {crBadPassword, true}, {crAborted, false},
                {crWriteFailed, false}, {crReadFailed, false}, {crOpenFailed, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.result));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "passwords/settings_binding.h"
+
+#include <gtest/gtest.h>
 
 namespace lockmere {
 namespace {

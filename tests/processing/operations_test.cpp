@@ -56,8 +56,9 @@ TEST_F(Operations, OverwriteQuestionAndOneEntryAfterOverwriting) {
     port.messageAnswers = {mrCancel};
     EncryptOne("a.txt", "pass-123");
     ASSERT_EQ(port.messages.size(), 1u);
-    EXPECT_EQ(port.messages[0].text,
-              "File " + Path("a.txt.cry") + " already exist in the list of encrypted files. Overwrite?");
+    EXPECT_EQ(
+        port.messages[0].text,
+        "File " + Path("a.txt.cry") + " already exist in the list of encrypted files. Overwrite?");
     EXPECT_EQ(port.messages[0].buttons, unsigned{mbOK | mbCancel});
     EXPECT_EQ(Read("a.txt"), "new text");
     EXPECT_EQ(Read("a.txt.cry"), "old encrypted");

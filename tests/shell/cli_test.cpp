@@ -54,8 +54,9 @@ TEST_F(Cli, EncryptDecryptAndWrongPassword) {
   const test::Bytes encrypted = ReadBytes(F("report.odt.cry"));
   r = Start({"/pass:Wrong-Pass-1", "report.odt.cry"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.contains("Invalid password for the file report.odt !Press 'All' button to "
-                             "abort processing the file list."))
+  EXPECT_TRUE(
+      r.err.contains("Invalid password for the file report.odt !Press 'All' button to "
+                     "abort processing the file list."))
       << r.err.toStdString();
   EXPECT_EQ(ReadBytes(F("report.odt.cry")), encrypted);
   EXPECT_FALSE(Exists(F("report.odt")));

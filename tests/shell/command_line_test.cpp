@@ -15,9 +15,7 @@ class CommandLineTest : public test::ProgramFixture {
   CommandLine::Outcome Run(const QStringList& args) {
     return program.commandLine.ProcessParameters(args);
   }
-  std::string Method(const QString& cryName) {
-    return ReadMethodName(P(cryName));
-  }
+  std::string Method(const QString& cryName) { return ReadMethodName(P(cryName)); }
 };
 
 TEST_F(CommandLineTest, NoArgumentsDoNothingAndOnlySwitchesClose) {

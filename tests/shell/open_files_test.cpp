@@ -100,7 +100,9 @@ TEST_F(OpenFilesTest, HandedToARunningInstanceWaitsUntilTheFileIsLeftAlone) {
   EXPECT_TRUE(Has("h.txt"));  // written a moment ago
   EXPECT_EQ(program.openFiles.Count(), 1);
   const time_t old = time(nullptr) - 60;
-  struct utimbuf times{old, old};
+  struct utimbuf times {
+    old, old
+  };
   ASSERT_EQ(utime(P("h.txt").c_str(), &times), 0);
   program.openFiles.NotifyOpenFiles();
   EXPECT_FALSE(Has("h.txt"));
@@ -109,10 +111,10 @@ TEST_F(OpenFilesTest, HandedToARunningInstanceWaitsUntilTheFileIsLeftAlone) {
 
 TEST_F(OpenFilesTest, TwentyFilesAtMost) {
   for (int i = 0; i < kOpenFileSlots; ++i) {
-    program.openFiles.CreateFileObject(Path(QString("o%1").arg(i)),
-                                       std::make_unique<test::FakeProcess>(
-                                           std::make_shared<test::FakeProcessState>()),
-                                       DecryptedWith{});
+    program.openFiles.CreateFileObject(
+        Path(QString("o%1").arg(i)),
+        std::make_unique<test::FakeProcess>(std::make_shared<test::FakeProcessState>()),
+        DecryptedWith{});
   }
   EXPECT_EQ(program.openFiles.Count(), 20);
   MakeEncrypted("full.txt", "password-F");

@@ -19,8 +19,8 @@ namespace {
 class XdgTree {
  public:
   explicit XdgTree(const test::TempDir& root) {
-    const QString mime =
-        QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime", QStandardPaths::LocateDirectory);
+    const QString mime = QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime",
+                                                QStandardPaths::LocateDirectory);
     std::filesystem::create_directories(root.File("data/applications"));
     std::filesystem::create_directories(root.File("config"));
     std::filesystem::create_directories(root.File("sys"));
@@ -70,8 +70,9 @@ TEST_F(OpenInApplication, RecordedArgumentsThenEncryptedAgainWhenTheProgramEnds)
   WriteText(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\nsleep 2.5\n");
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   WriteText(xdgRoot.File("data/applications/test-viewer.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + script + " %f\n"
-            "MimeType=text/plain;\n");
+            "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + script +
+                " %f\n"
+                "MimeType=text/plain;\n");
   WriteText(xdgRoot.File("config/mimeapps.list"),
             "[Default Applications]\ntext/plain=test-viewer.desktop\n");
 
@@ -90,7 +91,8 @@ TEST_F(OpenInApplication, RecordedArgumentsThenEncryptedAgainWhenTheProgramEnds)
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
   port.filePrompts.push_back(test::Submit(test::Entry("Letter-pw-1")));
   real.openFiles.ProcessDecrCmd("open");
-  ASSERT_EQ(real.openFiles.Count(), 1) << (port.messages.empty() ? "" : port.messages[0].text.toStdString());
+  ASSERT_EQ(real.openFiles.Count(), 1)
+      << (port.messages.empty() ? "" : port.messages[0].text.toStdString());
   EXPECT_TRUE(Has("letter.txt"));
 
   QElapsedTimer waited;

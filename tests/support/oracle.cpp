@@ -37,9 +37,9 @@ Bytes OracleDesEcb(const Bytes& key8, const Bytes& data, bool encrypt) {
   DES_key_schedule ks = Schedule(key8.data());
   Bytes out(data.size());
   for (size_t i = 0; i + 8 <= data.size(); i += 8) {
-    DES_ecb_encrypt(reinterpret_cast<const_DES_cblock*>(const_cast<unsigned char*>(data.data() + i)),
-                    reinterpret_cast<DES_cblock*>(out.data() + i), &ks,
-                    encrypt ? DES_ENCRYPT : DES_DECRYPT);
+    DES_ecb_encrypt(
+        reinterpret_cast<const_DES_cblock*>(const_cast<unsigned char*>(data.data() + i)),
+        reinterpret_cast<DES_cblock*>(out.data() + i), &ks, encrypt ? DES_ENCRYPT : DES_DECRYPT);
   }
   return out;
 }
@@ -49,8 +49,8 @@ Bytes OracleTripleDesCbc(const Bytes& key24, const Bytes& data, bool encrypt) {
                    k3 = Schedule(key24.data() + 16);
   DES_cblock iv = {0};
   Bytes out(data.size());
-  DES_ede3_cbc_encrypt(data.data(), out.data(), static_cast<long>(data.size()), &k1, &k2, &k3,
-                       &iv, encrypt ? DES_ENCRYPT : DES_DECRYPT);
+  DES_ede3_cbc_encrypt(data.data(), out.data(), static_cast<long>(data.size()), &k1, &k2, &k3, &iv,
+                       encrypt ? DES_ENCRYPT : DES_DECRYPT);
   return out;
 }
 

@@ -44,8 +44,8 @@ struct Harness {
         comboChange(&win),
         masterPwd(&win),
         tip(&win) {
-    win.SetDialogs({&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd,
-                    &tip});
+    win.SetDialogs(
+        {&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd, &tip});
   }
   TMainWin win;
   TEncrypt encrypt;
@@ -63,7 +63,9 @@ void Type(QLineEdit* edit, const QString& text) {
   QTest::keyClicks(edit, text);
 }
 
-void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+void Enter(QWidget* w) {
+  QTest::keyClick(w, Qt::Key_Return);
+}
 
 }  // namespace
 
@@ -125,9 +127,8 @@ class MainWindowTest : public QObject {
     QTreeView* view = list->Details();
     bool first = true;
     for (const QString& name : names) {
-      const QModelIndexList found =
-          view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                               Qt::MatchExactly);
+      const QModelIndexList found = view->model()->match(
+          view->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
       QVERIFY2(!found.isEmpty(), qPrintable(name));
       const QRect r = view->visualRect(found.first());
       QTest::mouseClick(view->viewport(), Qt::LeftButton,
@@ -241,7 +242,8 @@ class MainWindowTest : public QObject {
     {
       std::ofstream big(Path("big.bin").toStdString(), std::ios::binary);
       std::string chunk(1 << 20, 'z');
-      for (int i = 0; i < 96; ++i) big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      for (int i = 0; i < 96; ++i)
+        big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
     Start();
     Select(h_->win.Source_ListView, {"big.bin"});
@@ -292,7 +294,8 @@ class MainWindowTest : public QObject {
       }
     });
     QWidget* viewport = h_->win.Source_ListView->Details()->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &event);
     QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
     QVERIFY(!Has("d1") && !Has("d2") && !Has("d3"));

@@ -65,8 +65,7 @@ class ModalDriver : public QObject {
       }
       return;
     }
-    if (modal && modal->inherits(steps_.front().className) &&
-        (modal != previous_ || released_)) {
+    if (modal && modal->inherits(steps_.front().className) && (modal != previous_ || released_)) {
       previous_ = modal;
       released_ = false;
       auto act = std::make_shared<std::function<void(QWidget*)>>(std::move(steps_.front().act));
@@ -109,7 +108,9 @@ class ModalDriver : public QObject {
 };
 
 // The text of a message box, and a click on one of its buttons.
-inline QString MessageText(QWidget* w) { return static_cast<QMessageBox*>(w)->text(); }
+inline QString MessageText(QWidget* w) {
+  return static_cast<QMessageBox*>(w)->text();
+}
 inline void Press(QWidget* box, QMessageBox::StandardButton which) {
   static_cast<QMessageBox*>(box)->button(which)->click();
 }
