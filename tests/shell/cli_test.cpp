@@ -1,9 +1,13 @@
 // lockmere-cli itself, run without a terminal (in a session of its own), on
 // real files: exit status, messages on standard error and the files on disk.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
 
 #include "support/temp_dir.h"
 
@@ -80,6 +84,32 @@ TEST_F(Cli, WithoutTerminalOrPasswordNothingChanges) {
   EXPECT_EQ(r2.status, 1);
   EXPECT_TRUE(r2.err.contains("already exist in the list of encrypted files. Overwrite?"));
   EXPECT_EQ(ReadBytes(F("a.txt.cry")), (test::Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(Cli, InterruptStopsTheFileAndLeavesItAsItWas) {
+  {
+    std::ofstream big(F("big.bin"), std::ios::binary);
+    const std::string chunk(1 << 20, 'q');
+    for (int i = 0; i < 400; ++i)
+      big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  }
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", Q(home.path()));
+  env.insert("XDG_CONFIG_HOME", Q(home.path()) + "/config");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(Q(files.path()));
+  p.start("setsid", QStringList{"-w", LOCKMERE_CLI, "/3xdes", "/pass:Some-Pass-1", "big.bin"});
+  ASSERT_TRUE(p.waitForStarted());
+  // Ctrl-C once the file is under way (Triple-DES takes seconds for it).
+  QThread::msleep(800);
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError())
+                  .contains("You have aborted processing big.bin."));
+  EXPECT_EQ(files.Entries(), std::vector<std::string>{"big.bin"});
+  EXPECT_EQ(std::filesystem::file_size(F("big.bin")), 400u << 20);
 }
 
 TEST_F(Cli, HelpVersionAndUsage) {
