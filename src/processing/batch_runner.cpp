@@ -41,6 +41,8 @@ void BatchRunner::UpdateExpireButtons() {
 void BatchRunner::ProcessFileList(bool decrypt) {
   FileListModel& list = c_.lists.List(decrypt ? ListKind::Crypted : ListKind::Source);
   const bool directoryRun = c_.state.Has(paDirectoryRun);
+  const bool wasListRun = c_.state.ListRun;
+  c_.state.ListRun = true;
   c_.prompts.SetCancelAllVisible(true);
   if (!directoryRun) {
     c_.port.SetToolEnabled(ToolButton::Stop, true);
@@ -83,6 +85,7 @@ void BatchRunner::ProcessFileList(bool decrypt) {
   if (c_.state.StopRequested && !directoryRun) c_.state.StopRequested = false;
   if (!directoryRun) c_.policy.ReviewRememberedPwds(false);
   c_.prompts.SetCancelAllVisible(false);
+  c_.state.ListRun = wasListRun;
   if (directoryRun) return;
   if (c_.state.ListsRaised) c_.progress.DropLists();
   c_.port.SetToolEnabled(ToolButton::Stop, false);

@@ -56,8 +56,12 @@ class TKV_PrgState {
   // A list run, a directory run or the command line waits in a password
   // prompt: the open-files poll keeps away meanwhile.
   bool InPrompt = false;
+  // A list run is in progress. Between its files nothing is in Activity, yet
+  // the message loop runs (database reads, the directory walk): a second run
+  // started then would take over the working set of the first.
+  bool ListRun = false;
 
-  bool Busy() const { return Activity != 0; }
+  bool Busy() const { return Activity != 0 || ListRun; }
   bool Has(ActivityFlag f) const { return (Activity & f) != 0; }
   void Add(ActivityFlag f) { Activity = static_cast<uint8_t>(Activity | f); }
   void Remove(ActivityFlag f) { Activity = static_cast<uint8_t>(Activity & ~f); }

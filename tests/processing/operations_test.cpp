@@ -425,3 +425,37 @@ TEST_F(WorkingSetSelection, CollectsInListOrderOrNothing) {
 
 }  // namespace
 }  // namespace lockmere
+
+namespace lockmere {
+namespace {
+
+class RunGuard : public test::ProgramFixture {};
+
+// Between the files of a run nothing is in Activity, but the message loop
+// runs while the password database is read: a command arriving then must not
+// start a second run over the first one's working set.
+TEST_F(RunGuard, CommandsArrivingBetweenFilesAreTurnedAway) {
+  for (const char* n : {"g1", "g2"}) Write(n, n);
+  program.lists.ReadFLists();
+  program.master.Store = true;
+  program.state.SavePwdForList = false;
+  port.masterPrompts.push_back(Submit(Entry("master-1", "master-1")));
+  int nested = 0;
+  program.table.SetPump([&] {
+    ++nested;
+    program.runner.EncrFileList();
+    program.runner.DoForAll(false);
+    program.deleter.FileDel(ListKind::Source);
+  });
+  Select(ListKind::Source, {"g1", "g2"});
+  port.filePrompts.push_back(Submit(Entry("pass-123", "pass-123", true, /*save=*/true)));
+  program.runner.EncrFileList();
+  EXPECT_GT(nested, 0);
+  EXPECT_EQ(PromptsShown(), 1);
+  EXPECT_TRUE(Has("g1.cry") && Has("g2.cry"));
+  EXPECT_EQ(port.messages.size(), 0u);
+  EXPECT_FALSE(program.state.Busy());
+}
+
+}  // namespace
+}  // namespace lockmere
