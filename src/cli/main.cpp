@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     if (g_interrupted) {
       g_interrupted = 0;
       if (program.openFiles.FormCloseQuery()) break;
+      // Go on waiting: the interrupt must not stop the encryption to come.
+      program.state.StopRequested = false;
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }

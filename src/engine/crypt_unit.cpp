@@ -43,10 +43,10 @@ void TKV_Pwd::ForgetPassword() noexcept {
   PasswordSet = false;
 }
 
-int TKV_Pwd::DeriveKey(EncryptionMethod method, unsigned char* key) {
+int TKV_Pwd::DeriveKey(EncryptionMethod method, unsigned char* key, int* used) {
   const int k = KeyLengthOf(method);
-  if (PasswordLength > k) PasswordLength = k;
-  const int l = std::min<int>(PasswordLength, static_cast<int>(Password.size()));
+  const int l = std::min({static_cast<int>(PasswordLength), k, static_cast<int>(Password.size())});
+  if (used) *used = std::max(l, 0);
   if (l <= 0) return 0;
   if (k == 8) {
     std::memset(key, 0, 8);

@@ -49,10 +49,17 @@ class TKV_Pwd {
   // the same guarantees; an existing target is replaced only on crOk.
   CryptResult DecryptFile(const std::string& path);
 
-  // Derives the key of `method` into `key` (kMaxKeyLength bytes of room),
-  // lowering PasswordLength to the key length; returns the key length, or 0
-  // when no password is held.
-  int DeriveKey(EncryptionMethod method, unsigned char* key);
+  // Derives the key of `method` into `key` (kMaxKeyLength bytes of room) from
+  // at most key-length bytes of the password; returns the key length, or 0
+  // when no password is held. *used, when given, receives the number of
+  // password bytes that went into the key. PasswordLength is left as it is:
+  // a password cut to eight bytes for a DES file must still be the whole
+  // password when the next file is IDEA or Triple-DES.
+  int DeriveKey(EncryptionMethod method, unsigned char* key, int* used = nullptr);
+
+  // The last DecryptFile refused the password at the key check, before any
+  // work (as opposed to a checksum that failed on damaged data).
+  bool LastKeyCheckFailed() const noexcept { return keyCheckFailed_; }
 
   // Wiring: the stop request polled after every block (the program state's
   // StopRequested), the message pump run after every piece, and the I/O seam.
@@ -66,6 +73,7 @@ class TKV_Pwd {
     if (pump_) pump_();
   }
 
+  bool keyCheckFailed_ = false;
   const volatile bool noStop_ = false;
   const volatile bool* stop_ = &noStop_;
   std::function<void()> pump_;

@@ -21,6 +21,7 @@ constexpr std::size_t kChunkSize = kPieceSize * 64;
 
 CryptResult TKV_Pwd::DecryptFile(const std::string& path) {
   FileIo& io = *io_;
+  keyCheckFailed_ = false;
   // The plain name is the encrypted name without its last four characters; it
   // must leave a name in the directory.
   if (path.size() <= 4) return crCreateFailed;
@@ -48,7 +49,10 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path) {
   const int keyLength = DeriveKey(method, key.data());
   if (keyLength == 0) return crBadPassword;
   const uint16_t stored = static_cast<uint16_t>(header[12] | (header[13] << 8));
-  if (KeyCheckOf(key.data(), static_cast<std::size_t>(keyLength)) != stored) return crBadPassword;
+  if (KeyCheckOf(key.data(), static_cast<std::size_t>(keyLength)) != stored) {
+    keyCheckFailed_ = true;
+    return crBadPassword;
+  }
 
   // A size that the data area cannot hold, or a data area of partial blocks,
   // is a damaged file: it could only fail its checksum (or pass it by chance

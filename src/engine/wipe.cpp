@@ -13,6 +13,9 @@ int WipeFile(const std::string& path, FileIo& io) {
   constexpr int kFailed = -2;
   struct stat st;
   if (io.Lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return kFailed;
+  // The contents are shared with another name (a hard link): overwriting them
+  // would destroy that file too. The caller removes this name only.
+  if (st.st_nlink > 1) return kFailed;
   if (io.Chmod(path, (st.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) return kFailed;
 
   const std::string dir = DirectoryOf(path);

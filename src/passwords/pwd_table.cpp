@@ -1,5 +1,6 @@
 #include "passwords/pwd_table.h"
 
+#include <errno.h>
 #include <fcntl.h>
 
 #include <QFile>
@@ -39,8 +40,9 @@ struct MasterKey {
   // Derives the 16-byte key (lowering the password length to 16); false when
   // no password is held.
   bool Derive(TKV_MasterPass& master, bool forDecryption) {
-    if (master.DeriveKey(Idea, key.data()) == 0) return false;
-    check = KeyCheckOf(key.data(), static_cast<std::size_t>(master.PasswordLength));
+    int used = 0;
+    if (master.DeriveKey(Idea, key.data(), &used) == 0) return false;
+    check = KeyCheckOf(key.data(), static_cast<std::size_t>(used));
     IdeaExpandKey(key.data(), schedule);
     if (forDecryption) {
       uint16_t enc[kIdeaSubkeys];
@@ -124,6 +126,20 @@ void TKV_PwdTable::Insert(SecureBytes entry) {
 }
 
 void TKV_PwdTable::AddPwd(const QString& path) {
+  // One entry is one line, and its name ends at the first "=": a name with
+  // "=" or a line break, or a password with a line break, cannot be stored
+  // so that it is found again.
+  const QByteArray name = QFile::encodeName(path);
+  const bool lineBreak =
+      std::memchr(engine_.Password.data(), '\n' ^ kMaskByte, engine_.Password.size()) ||
+      std::memchr(engine_.Password.data(), '\r' ^ kMaskByte, engine_.Password.size());
+  if (name.contains('=') || name.contains('\n') || name.contains('\r') || lineBreak) {
+    port_.ShowMessage(QStringLiteral("The password for %1 was not saved: the database of passwords "
+                                     "cannot hold a name with \"=\" or a line break.")
+                          .arg(path),
+                      MessageType::Error, mbOK);
+    return;
+  }
   ClearTable();
   CryptResult r = ReadTable(true);
   if (r != crOk && r != crOpenFailed) {
@@ -131,7 +147,6 @@ void TKV_PwdTable::AddPwd(const QString& path) {
     ShowAccessError();
     return;
   }
-  const QByteArray name = QFile::encodeName(path);
   const int found = Find(name);
   if (found >= 0) Entries.erase(Entries.begin() + found);
 
@@ -166,6 +181,10 @@ bool TKV_PwdTable::ExtractPwd(const QString& path) {
   }
   const SecureBytes& e = Entries[static_cast<std::size_t>(found)];
   const auto* eq = static_cast<const unsigned char*>(std::memchr(e.data(), '=', e.size()));
+  if (!eq) {  // a damaged line without "=" holds no password
+    ClearTable();
+    return false;
+  }
   const std::size_t valueAt = static_cast<std::size_t>(eq - e.data()) + 1;
   engine_.SetClearPassword(e.data() + valueAt, e.size() - valueAt);
   ClearTable();
@@ -173,7 +192,10 @@ bool TKV_PwdTable::ExtractPwd(const QString& path) {
 }
 
 void TKV_PwdTable::ForgetRetrievedPwd(const QString& path, CryptResult result) {
-  if (result != crOk && result != crBadPassword) return;
+  // A checksum that failed on a damaged file says nothing about the
+  // password: only a refused key check proves it wrong.
+  const bool provedWrong = result == crBadPassword && engine_.LastKeyCheckFailed();
+  if (result != crOk && !provedWrong) return;
   if (!MasterPass.Store || !MasterPass.PasswordSet) return;
   ClearTable();
   CryptResult r = ReadTable(true);
@@ -206,7 +228,9 @@ CryptResult TKV_PwdTable::ReadTable(bool readEntries) {
   FileIo& io = *io_;
   const ScopedFd file(io, io.Open(DatabaseFile(), O_RDONLY | O_NONBLOCK));
   const int fd = file.get();
-  if (fd < 0) return crOpenFailed;
+  // Only a database that does not exist yet counts as empty; one that exists
+  // but cannot be opened must not be replaced by the next write.
+  if (fd < 0) return errno == ENOENT ? crOpenFailed : crReadFailed;
 
   struct stat st;
   if (io.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return crReadFailed;

@@ -15,6 +15,25 @@
 
 namespace lockmere {
 
+// The engine's held password, kept aside while a password taken from the
+// database decrypts its own file: the database's password serves that file
+// only, so that no later file is encrypted under a password the person did
+// not give in this session (and whose only record the decryption removes).
+class HeldPassword {
+ public:
+  explicit HeldPassword(TKV_Pwd& pwd)
+      : pwd_(pwd), password_(pwd.Password), length_(pwd.PasswordLength) {}
+  void Restore() {
+    pwd_.Password = password_;
+    pwd_.PasswordLength = length_;
+  }
+
+ private:
+  TKV_Pwd& pwd_;
+  SecureBytes password_;
+  int32_t length_;
+};
+
 class TKV_PwdTable {
  public:
   // `engine` holds the file password that is stored and that a look-up sets.

@@ -55,6 +55,7 @@ void BatchRunner::ProcessFileList(bool decrypt) {
   for (const QString& name : QStringList(c_.work.SelectedNames)) {
     QString plainPath;
     bool retrieved = false;
+    HeldPassword held(c_.pwd);
     if (decrypt) {
       plainPath = MakePath(c_.work.WorkDir, name);
       if (c_.options.ShowCry) plainPath.chop(4);
@@ -74,8 +75,12 @@ void BatchRunner::ProcessFileList(bool decrypt) {
     if (!c_.state.ListsRaised) c_.progress.RaiseLists();
     if (decrypt) {
       c_.ops.DecrFile(name);
-      // A password from the database leaves it once it proved right or wrong.
-      if (retrieved) c_.table.ForgetRetrievedPwd(plainPath, c_.ops.LastResult());
+      if (retrieved) {
+        // It leaves the database once it proved right or wrong, and leaves
+        // the engine at once.
+        c_.table.ForgetRetrievedPwd(plainPath, c_.ops.LastResult());
+        held.Restore();
+      }
     } else {
       c_.ops.EncrFile(name);
     }

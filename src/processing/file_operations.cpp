@@ -111,13 +111,12 @@ bool FileOperations::EncrFile(const QString& name, int method) {
   const int use = method ? method : options_.EncryptMethod();
   RunEngine(paEncrypting, QStringLiteral("Encrypting file %1 ...").arg(name),
             [&] { return pwd_.EncryptFile(Native(source), use); });
-  SetMode(target, mode);
-
   if (lastResult_ != crOk) {
-    SetMode(source, mode);  // a failure leaves the source as it was
+    SetMode(source, mode);  // a failure leaves the source, and any target, as they were
     ReportEngineResult(lastResult_, name);
     return false;
   }
+  SetMode(target, mode);
   const bool showsWorkDir = ListsShowWorkDir();
   if (state_.TargetExisted && showsWorkDir) {
     lists_->RemoveListItem(ListKind::Crypted, targetCaption);
@@ -149,13 +148,12 @@ bool FileOperations::DecrFile(const QString& name) {
   // is always the plain name and a four-character extension.
   RunEngine(paDecrypting, QStringLiteral("Decrypting file %1 ...").arg(name),
             [&] { return pwd_.DecryptFile(Native(source)); });
-  SetMode(target, mode);
-
   if (lastResult_ != crOk) {
     SetMode(source, mode);
     ReportEngineResult(lastResult_, name);
     return false;
   }
+  SetMode(target, mode);
   if (record_) decrypted_[target] = DecryptedWith{pwd_.Password, method};
   const bool showsWorkDir = ListsShowWorkDir();
   if (state_.TargetExisted && showsWorkDir) lists_->RemoveListItem(ListKind::Source, plainName);

@@ -41,6 +41,7 @@ bool CommandLine::Decrypt(QString name, QString full, const QString& verb) {
   }
   // The database knows the plain file's path, whatever the list shows.
   const QString plainPath = c_.options.ShowCry ? full.left(full.size() - 4) : full;
+  HeldPassword held(c_.pwd);
   const bool retrieved = c_.table.MasterPass.Store && c_.table.RetrievePwd(plainPath);
   if (!retrieved && c_.prompts.PromptToDecrypt(name) != prOk) return false;
   if (c_.table.MasterPass.PasswordSet) c_.port.SetToolEnabled(ToolButton::MasterPwdExpire, true);
@@ -49,7 +50,10 @@ bool CommandLine::Decrypt(QString name, QString full, const QString& verb) {
   const bool handOver = verb == QLatin1String("/open") || verb == QLatin1String("/print");
   c_.ops.SetRecordDecrypted(handOver);
   const bool done = c_.ops.DecrFile(name);
-  if (retrieved) c_.table.ForgetRetrievedPwd(plainPath, c_.ops.LastResult());
+  if (retrieved) {
+    c_.table.ForgetRetrievedPwd(plainPath, c_.ops.LastResult());
+    held.Restore();
+  }
   if (handOver) openFiles_.ProcessDecrCmd(verb.mid(1), full);
   c_.ops.SetRecordDecrypted(false);
   return done;
@@ -62,6 +66,9 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
   const int savedMethod = c_.options.Method;
   const bool savedStore = c_.table.MasterPass.Store;
   // The open-files poll keeps away while the command line works, prompts included.
+  // Relative names are relative to the directory the program was started in,
+  // not to the directory of the file before them.
+  const QDir startDir = QDir::current();
   const bool wasInPrompt = c_.state.InPrompt;
   c_.state.InPrompt = true;
   ProgramOptions& options = c_.options;
@@ -88,7 +95,7 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
     } else {
       ++outcome.files;
       bool ok = true;
-      const QString resolved = ResolveFileName(argument, &ok);
+      const QString resolved = ResolveFileName(startDir.absoluteFilePath(argument), &ok);
       if (!ok) {
         c_.port.ShowMessage(QStringLiteral("Cannot open the directory of %1 .").arg(argument),
                             MessageType::Error, mbOK);
@@ -110,10 +117,9 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
   }
   c_.state.StopRequested = false;
 
-  if (!outcome.aborted) {
-    options.Method = savedMethod;
-    c_.table.MasterPass.Store = savedStore;
-  }
+  // The switches never reach the stored settings, also after an early end.
+  options.Method = savedMethod;
+  c_.table.MasterPass.Store = savedStore;
   c_.state.InPrompt = wasInPrompt;
   outcome.mayClose = !outcome.aborted && openFiles_.Count() == 0;
   return outcome;

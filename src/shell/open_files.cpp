@@ -67,11 +67,14 @@ void OpenFiles::ProcessDecrCmd(const QString& verb, const QString& path) {
 }
 
 void OpenFiles::ProcessCmd(const QString& verb) {
+  // A selection of its own: this command may come while a run holds the
+  // shared working set, and nothing of it is recorded.
   FileListModel& list = c_.lists.List(ListKind::Source);
-  CollectSelection(c_.work, list, list.Selection());
-  for (const QString& entry : QStringList(c_.work.SelectedNames)) {
-    const QString full = MakePath(c_.work.WorkDir, entry);
-    if (!OpenAssociatedApp(full, c_.work.WorkDir, verb)) {
+  TKV_DirCryptor selection;
+  CollectSelection(selection, list, list.Selection());
+  for (const QString& entry : selection.SelectedNames) {
+    const QString full = MakePath(selection.WorkDir, entry);
+    if (!OpenAssociatedApp(full, selection.WorkDir, verb)) {
       c_.port.ShowMessage(
           QStringLiteral("Unable to shell the respective application for the file %1 .").arg(full),
           MessageType::Error, mbOK);
@@ -117,19 +120,31 @@ void OpenFiles::NotifyOpenFiles() {
     if (slot.Running || c_.state.Busy() || c_.state.InPrompt) continue;
     if (!ReadyForEncryption(slot)) continue;
 
+    const TKV_DirCryptor saved = c_.work;
     c_.state.Activity = paEncrypting;
     c_.work.SelectedNames.clear();
     c_.work.WorkDir = DirectoryPart(slot.FileName);
     const QString name = NamePart(slot.FileName);
-    DecryptedWith with{std::move(slot.Password), slot.Method};
     slot.InUse = false;
-    slot.Process.reset();
-    slot.FileName.clear();
     --table.Count;
+    // A stop asked for before this encryption began is not meant for it.
+    c_.state.StopRequested = false;
     c_.progress.RaiseLists();
-    EncryptAgain(name, with);
+    EncryptAgain(name, DecryptedWith{slot.Password, slot.Method});
     c_.progress.DropLists();
     c_.state.Activity = 0;
+    c_.work = saved;
+    if (c_.ops.LastResult() == crAborted) {
+      // Stopped: the file is still plain, so it stays recorded and is tried
+      // again on a later tick rather than left decrypted for good.
+      c_.state.StopRequested = false;
+      slot.InUse = true;
+      ++table.Count;
+      continue;
+    }
+    slot.Process.reset();
+    slot.Password.Clear();
+    slot.FileName.clear();
   }
   if (table.Count == 0) NotifyOpenFiles_Timer.stop();
 }

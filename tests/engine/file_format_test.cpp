@@ -83,8 +83,7 @@ TEST_F(FileFormat, EveryMethodAndSizeRoundTripsWithAnExactHeader) {
       engine.SetPump([&] { ++pumps; });
       SetPassword(kPassword);
       ASSERT_EQ(engine.EncryptFile(plainPath, method), crOk);
-      const size_t keyLength = method == Idea ? 16 : method == TripleDes ? 24 : 8;
-      EXPECT_EQ(engine.PasswordLength, static_cast<int32_t>(keyLength));  // lowered
+      EXPECT_EQ(engine.PasswordLength, static_cast<int32_t>(kPassword.size()));  // kept whole
 
       const Bytes file = ReadBytes(plainPath + ".cry");
       const size_t padded = size + 8 - size % 8;
@@ -122,6 +121,22 @@ TEST_F(FileFormat, SixCharacterIdeaKeyRepeatsThePassword) {
   EXPECT_EQ(Bytes(key, key + 16), ExpectedKey(Idea, "abcdef"));
   EXPECT_EQ(key[6], ('a' ^ 0x5C) ^ ((0xB3 + 42) & 0xFF));
   EXPECT_EQ(engine.PasswordLength, 6);
+}
+
+// One held password serves files of different methods: using its first eight
+// bytes for a DES file must not cut it for the IDEA file after.
+TEST_F(FileFormat, ALongPasswordStaysWholeAfterAShorterKey) {
+  const std::string pw = "Sixteen-chars-16";
+  WriteBytes(dir.File("a"), test::PatternBytes(10));
+  WriteBytes(dir.File("b"), test::PatternBytes(20));
+  SetPassword(pw);
+  ASSERT_EQ(engine.EncryptFile(dir.File("a"), Des), crOk);
+  ASSERT_EQ(engine.EncryptFile(dir.File("b"), Idea), crOk);
+  TKV_Pwd fresh;
+  fresh.SetClearPassword(pw.data(), pw.size());
+  std::remove(dir.File("b").c_str());
+  EXPECT_EQ(fresh.DecryptFile(dir.File("b.cry")), crOk);
+  EXPECT_EQ(ReadBytes(dir.File("b")), test::PatternBytes(20));
 }
 
 TEST_F(FileFormat, SameInputGivesSameBlocksAndDesKeyChecksDifferFromLegacy) {

@@ -120,6 +120,16 @@ TEST(WipeFile, SymbolicLinkIsRefusedAndNothingIsTouched) {
   EXPECT_TRUE(Exists(link));
 }
 
+TEST(WipeFile, AFileWithAnotherHardLinkIsLeftForAPlainDelete) {
+  TempDir dir;
+  const auto data = test::PatternBytes(300);
+  WriteBytes(dir.File("a"), data);
+  ASSERT_EQ(link(dir.File("a").c_str(), dir.File("b").c_str()), 0);
+  EXPECT_EQ(WipeFile(dir.File("a")), -2);
+  EXPECT_EQ(ReadBytes(dir.File("b")), data);
+  EXPECT_EQ(ReadBytes(dir.File("a")), data);
+}
+
 TEST(WipeFile, FailedOverwriteGivesTheNameBack) {
   TempDir dir;
   const std::string path = dir.File("plain.txt");

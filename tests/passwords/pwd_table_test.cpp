@@ -138,12 +138,21 @@ TEST_F(PwdTableTest, StoringTwiceKeepsOneEntryAndPathsCompareExactly) {
   EXPECT_FALSE(table.RetrievePwd("/d/REPORT.txt"));
 }
 
-TEST_F(PwdTableTest, PathWithEqualsSignIsStoredButNeverFound) {
+// A name ends at its first "=" and an entry at its line break: such names and
+// passwords could not be found again (or would be found for another file).
+TEST_F(PwdTableTest, WhatTheFormatCannotHoldIsRefused) {
   SetFilePassword("pw-123456");
+  table.StorePwd("/d/a");
+  const Bytes before = ReadBytes(DbPath());
   table.StorePwd("/d/a=b.txt");
-  EXPECT_EQ(Decipher(kMaster), "/d/a=b.txt=pw-123456\r\n");
-  EXPECT_FALSE(table.RetrievePwd("/d/a=b.txt"));
-  EXPECT_TRUE(port.messages.empty());
+  table.StorePwd("/d/line\nbreak");
+  SetFilePassword("pw-with\nbreak");
+  table.StorePwd("/d/other");
+  EXPECT_EQ(port.messages.size(), 3u);
+  EXPECT_EQ(ReadBytes(DbPath()), before);
+  SetFilePassword("something");
+  ASSERT_TRUE(table.RetrievePwd("/d/a"));
+  EXPECT_EQ(FilePassword(), "pw-123456");
 }
 
 TEST_F(PwdTableTest, NoDatabaseYet) {
@@ -225,20 +234,62 @@ TEST_F(PwdTableTest, FailedWriteLeavesThePreviousDatabase) {
 }
 
 TEST_F(PwdTableTest, RetrievedEntryIsRemovedOnlyOnceThePasswordProvedRightOrWrong) {
+  // A file under another password fails its key check; a damaged file under
+  // the right one fails only its checksum.
+  WriteBytes(dir.File("other"), test::PatternBytes(100));
+  TKV_Pwd writer;
+  writer.SetClearPassword("another-pw", 10);
+  ASSERT_EQ(writer.EncryptFile(dir.File("other"), Idea), crOk);
+  WriteBytes(dir.File("damaged"), test::PatternBytes(100));
+  writer.SetClearPassword("stored-pw", 9);
+  ASSERT_EQ(writer.EncryptFile(dir.File("damaged"), Idea), crOk);
+  Bytes cry = ReadBytes(dir.File("damaged.cry"));
+  cry[40] ^= 1;
+  WriteBytes(dir.File("damaged.cry"), cry);
+
   const struct {
+    const char* name;
+    const char* decrypt;  // the file the retrieved password meets, if any
     CryptResult result;
     bool removed;
-  } cases[] = {{crOk, true},           {crBadPassword, true}, {crAborted, false},
-               {crWriteFailed, false}, {crReadFailed, false}, {crOpenFailed, false}};
+  } cases[] = {{"decrypted", nullptr, crOk, true},
+               {"key check refused", "other.cry", crBadPassword, true},
+               {"checksum failed", "damaged.cry", crBadPassword, false},
+               {"stopped", nullptr, crAborted, false},
+               {"disk full", nullptr, crWriteFailed, false},
+               {"read error", nullptr, crReadFailed, false},
+               {"not reached", nullptr, crOpenFailed, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.result));
+    SCOPED_TRACE(c.name);
     SetFilePassword("stored-pw");
     table.StorePwd("/d/f.txt");
     ASSERT_TRUE(table.RetrievePwd("/d/f.txt"));
+    if (c.decrypt) {
+      ASSERT_EQ(engine.DecryptFile(dir.File(c.decrypt)), c.result);
+    }
     table.ForgetRetrievedPwd("/d/f.txt", c.result);
     EXPECT_EQ(Decipher(kMaster), c.removed ? "" : "/d/f.txt=stored-pw\r\n");
     table.ForgetRetrievedPwd("/d/f.txt", crOk);  // clean up for the next case
   }
+}
+
+TEST_F(PwdTableTest, AnExistingDatabaseThatCannotBeOpenedIsNeverReplaced) {
+  SetFilePassword("stored-pw");
+  table.StorePwd("/d/one");
+  const Bytes before = ReadBytes(DbPath());
+  struct Refusing : test::FaultyIo {
+    std::string refuse;
+    int Open(const std::string& path, int flags, mode_t mode) override {
+      if (path == refuse) return errno = EACCES, -1;
+      return FileIo::Open(path, flags, mode);
+    }
+  } io;
+  io.refuse = DbPath();
+  table.SetFileIo(&io);
+  SetFilePassword("new-pw-1");
+  table.StorePwd("/d/two");
+  EXPECT_EQ(port.MessageTexts(), std::vector<QString>{kAccessError});
+  EXPECT_EQ(ReadBytes(DbPath()), before);
 }
 
 TEST_F(PwdTableTest, AccessWithoutMasterPasswordAsksForIt) {

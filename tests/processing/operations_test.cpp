@@ -88,20 +88,26 @@ TEST_F(Operations, ReadOnlySourceGivesReadOnlyEncryptedFileAndIsWiped) {
 TEST_F(Operations, EngineFailureLeavesFilesModesAndListsAsTheyWere) {
   Write("a.txt", std::string(30000, 'x'));
   ASSERT_EQ(chmod(P("a.txt").c_str(), 0440), 0);
+  Write("a.txt.cry", "older encrypted copy");
+  ASSERT_EQ(chmod(P("a.txt.cry").c_str(), 0604), 0);
   program.lists.ReadFLists();
   test::FaultyIo io;
   io.failWriteAt = 2;  // the data, after the header: the disk is full
   program.pwd.SetFileIo(&io);
+  port.messageAnswers = {mrOk};  // overwrite the older copy
   EncryptOne("a.txt", "pass-123");
   program.pwd.SetFileIo(nullptr);
-  EXPECT_EQ(port.MessageTexts(),
-            std::vector<QString>{"Processing file a.txt has been aborted. The disk may be full."});
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(port.messages.back().text,
+            "Processing file a.txt has been aborted. The disk may be full.");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "a.txt.cry"}));
+  EXPECT_EQ(Read("a.txt.cry"), "older encrypted copy");
   struct stat st;
   ASSERT_EQ(stat(P("a.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0440u);
+  ASSERT_EQ(stat(P("a.txt.cry").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
   EXPECT_EQ(Captions(ListKind::Source), QStringList{"a.txt"});
-  EXPECT_TRUE(Captions(ListKind::Crypted).isEmpty());
+  EXPECT_EQ(Captions(ListKind::Crypted), QStringList{"a.txt"});
 }
 
 TEST_F(Operations, SymbolicLinksAreRefusedAndMissingFilesReported) {

@@ -1,5 +1,8 @@
 // The command line: switches and files, worked through from left to right.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
 
 #include "engine/method.h"
 #include "support/program_fixture.h"
@@ -124,6 +127,37 @@ TEST_F(CommandLineTest, UseKeyFileStoresAndTheDatabaseAnswersLater) {
   EXPECT_EQ(Read("k.txt"), "kept");
   EXPECT_EQ(PromptsShown(), 1);  // the database answered
   EXPECT_TRUE(port.ToolEnabled(ToolButton::MasterPwdExpire));
+}
+
+TEST_F(CommandLineTest, RelativeNamesAreTakenFromTheStartDirectory) {
+  ASSERT_EQ(mkdir(P("sub").c_str(), 0700), 0);
+  Write("sub/a.txt", "a");
+  Write("sub/b.txt", "sub b");
+  Write("b.txt", "top b");
+  ASSERT_TRUE(QDir::setCurrent(Q(dir.path())));
+  program.pwd.OnePerSession = true;
+  port.filePrompts.push_back(Submit(Entry("pass-1234", "pass-1234")));
+  const auto o = Run({"sub/a.txt", "b.txt"});
+  EXPECT_EQ(o.succeeded, 2);
+  EXPECT_TRUE(Has("sub/a.txt.cry"));
+  EXPECT_TRUE(Has("b.txt.cry"));
+  EXPECT_EQ(Read("sub/b.txt"), "sub b");
+}
+
+// A password taken from the database opens its own file only; the password
+// given for the session stays the one later files are encrypted under.
+TEST_F(CommandLineTest, DatabasePasswordDoesNotReplaceTheSessionPassword) {
+  Write("old.txt", "old");
+  port.masterPrompts.push_back(Submit(Entry("master-1", "master-1")));
+  port.filePrompts.push_back(Submit(Entry("stored-pw1", "stored-pw1", false, /*save=*/true)));
+  Run({"/usekeyfile", Path("old.txt")});
+  Write("new.txt", "new");
+  program.pwd.OnePerSession = true;
+  const auto o =
+      Run({"/masterpass:master-1", "/pass:Session-pw-2", Path("old.txt.cry"), Path("new.txt")});
+  EXPECT_EQ(o.succeeded, 2);
+  EXPECT_EQ(Read("old.txt"), "old");
+  EXPECT_EQ(DecryptCopy("new.txt.cry", "Session-pw-2"), "new");
 }
 
 TEST_F(CommandLineTest, MissingDirectoryEndsTheProcessing) {

@@ -109,6 +109,30 @@ TEST_F(OpenFilesTest, HandedToARunningInstanceWaitsUntilTheFileIsLeftAlone) {
   EXPECT_EQ(program.openFiles.Count(), 0);
 }
 
+TEST_F(OpenFilesTest, AStoppedEncryptionIsTriedAgainNotForgotten) {
+  Write("s.txt", std::string(30000, 's'));
+  TKV_Pwd engine;
+  engine.SetClearPassword("password-S", 10);
+  ASSERT_EQ(engine.EncryptFile(P("s.txt"), Idea), crOk);
+  std::remove(P("s.txt").c_str());
+  OpenFromList("s.txt", "password-S");
+  launcher.launches[0].process->running = false;
+  program.state.StopRequested = true;  // left over from before: not for this file
+  bool stopOnce = true;
+  program.pwd.SetPump([&] {
+    if (stopOnce) program.state.StopRequested = true;
+    stopOnce = false;
+  });
+  program.openFiles.NotifyOpenFiles();  // stopped in the middle
+  EXPECT_TRUE(Has("s.txt"));
+  EXPECT_EQ(program.openFiles.Count(), 1);
+  EXPECT_EQ(port.MessageTexts(), std::vector<QString>{"You have aborted processing s.txt."});
+  program.openFiles.NotifyOpenFiles();  // the next tick
+  EXPECT_FALSE(Has("s.txt"));
+  EXPECT_EQ(program.openFiles.Count(), 0);
+  EXPECT_EQ(DecryptCopy("s.txt.cry", "password-S"), std::string(30000, 's'));
+}
+
 TEST_F(OpenFilesTest, TwentyFilesAtMost) {
   for (int i = 0; i < kOpenFileSlots; ++i) {
     program.openFiles.CreateFileObject(
