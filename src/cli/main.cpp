@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
     return clear;
   };
 
+  // Ctrl-C at a question or a password prompt ends the run at once.
+  port.onNoAnswer = [&program] {
+    if (g_interrupted) program.state.StopRequested = true;
+  };
   // Ctrl-C stops the running file as the Stop button does.
   QTimer interruptWatch;
   QObject::connect(&interruptWatch, &QTimer::timeout, [&program] {

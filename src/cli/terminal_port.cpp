@@ -45,7 +45,10 @@ MessageResult TerminalPort::ShowMessage(const QString& text, MessageType, unsign
   }
   for (;;) {
     const auto line = terminal_.ReadLine(labels.join(QLatin1Char('/')) + QStringLiteral("? "));
-    if (!line) return Harmless(buttons);
+    if (!line) {
+      if (onNoAnswer) onNoAnswer();
+      return Harmless(buttons);
+    }
     const QString answer = line->trimmed().toLower();
     if (answer.isEmpty()) continue;
     for (const Choice& c : kChoices) {
@@ -82,11 +85,11 @@ int TerminalPort::ShowFilePrompt(const FilePromptSetup& setup, const SubmitHandl
   ToStderr(heading.arg(path, setup.methodLabel));
   for (;;) {
     auto first = terminal_.ReadSecret(setup.enterLabel + QStringLiteral(": "));
-    if (!first) return prCancel;
+    if (!first) return NoAnswer();
     entry.first = std::move(*first);
     if (setup.encrypting) {
       auto second = terminal_.ReadSecret(QStringLiteral("Reenter the password for verification: "));
-      if (!second) return prCancel;
+      if (!second) return NoAnswer();
       entry.second = std::move(*second);
     }
     if (onSubmit(entry) == SubmitOutcome::Accept) {
@@ -103,14 +106,19 @@ int TerminalPort::ShowMasterPrompt(const SubmitHandler& onSubmit, const NotUseHa
       "Please enter the Master Password to access the database of file passwords.\n"));
   for (;;) {
     auto first = terminal_.ReadSecret(QStringLiteral("Enter the password ( 6 - 16 symbols ): "));
-    if (!first) return prCancel;
+    if (!first) return NoAnswer();
     auto second = terminal_.ReadSecret(QStringLiteral("Reenter the password for verification: "));
-    if (!second) return prCancel;
+    if (!second) return NoAnswer();
     PasswordEntry entry;
     entry.first = std::move(*first);
     entry.second = std::move(*second);
     if (onSubmit(entry) == SubmitOutcome::Accept) return prOk;
   }
+}
+
+int TerminalPort::NoAnswer() {
+  if (onNoAnswer) onNoAnswer();
+  return prCancel;
 }
 
 DeleteChoice TerminalPort::ConfirmDelete(const QString&) {

@@ -18,6 +18,9 @@ class TerminalPort : public UserPort {
   // Without a terminal, a password given on the command line answers the
   // prompts: this returns it in clear (empty when none is held).
   std::function<SecureBytes()> heldPassword;
+  // Called when a question or a password read ended without an answer
+  // (Ctrl-C or the end of input).
+  std::function<void()> onNoAnswer;
 
   MessageResult ShowMessage(const QString& text, MessageType type, unsigned buttons) override;
   int ShowFilePrompt(const FilePromptSetup& setup, const SubmitHandler& onSubmit,
@@ -32,6 +35,7 @@ class TerminalPort : public UserPort {
 
  private:
   void EndProgressLine();
+  int NoAnswer();
 
   Terminal& terminal_;
   QString activity_;  // "Encrypting file x ..." while a file is processed

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -62,6 +63,7 @@ bool SettingsReader::ReadInteger(const QString& group, const QString& name, int&
     return false;
   }
   value = number;
+  Took(Key(group, name));
   return true;
 }
 
@@ -79,11 +81,17 @@ bool SettingsReader::ReadString(const QString& group, const QString& name, QStri
   // them comes back as a list of its comma-separated parts.
   value = v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", "))
                                                : v.toString();
+  if (v.isValid()) Took(Key(group, name));
   return true;
 }
 
+SettingsWriter::SettingsWriter(QSettings& settings)
+    : sink_([&settings](const QString& key, const QVariant& value) {
+        settings.setValue(key, value);
+      }) {}
+
 void SettingsWriter::WriteInteger(const QString& group, const QString& name, int value) {
-  settings_.setValue(Key(group, name), value);
+  sink_(Key(group, name), value);
 }
 
 void SettingsWriter::WriteSwitch(const QString& group, const QString& name, bool value) {
@@ -91,7 +99,7 @@ void SettingsWriter::WriteSwitch(const QString& group, const QString& name, bool
 }
 
 void SettingsWriter::WriteString(const QString& group, const QString& name, const QString& value) {
-  settings_.setValue(Key(group, name), value);
+  sink_(Key(group, name), value);
 }
 
 bool ReadWindowLayout(SettingsReader& r, WindowLayout& layout) {
@@ -143,9 +151,11 @@ QString SettingsStore::DefaultPath() {
 bool SettingsStore::LoadSettings(SettingsValues& values) {
   // A first run that cannot write the file finds nothing to read either.
   bool ok = QFileInfo::exists(path_) || WriteFirstRun();
+  initial_ = values;
+  readKeys_.clear();
   if (ok) {
     QSettings settings(path_, QSettings::IniFormat);
-    SettingsReader r(settings);
+    SettingsReader r(settings, &readKeys_);
     ok = (ReadInterfaceSettings ? ReadInterfaceSettings(r) : ReadWindowLayout(r, values.window)) &&
          r.ReadString(kDefaultIcon, QStringLiteral("Default"), values.defaultIcon) &&
          r.ReadSwitch(kOptions, QStringLiteral("OnePassword"), values.onePassword) &&
@@ -163,13 +173,30 @@ bool SettingsStore::LoadSettings(SettingsValues& values) {
     port_.ShowMessage(QStringLiteral("The program has not been installed correctly!"),
                       MessageType::Error, mbOK);
   }
+  loadFailed_ = !ok;
   return ok;
 }
 
 bool SettingsStore::SaveSettings(const SettingsValues& values) {
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSettings settings(path_, QSettings::IniFormat);
-  SettingsWriter w(settings);
+  SettingsWriter::Sink sink = [&settings](const QString& key, const QVariant& value) {
+    settings.setValue(key, value);
+  };
+  QMap<QString, QVariant> initial;
+  if (loadFailed_) {
+    // The values after a broken one were never read: their defaults must not
+    // overwrite what the file holds. A value is written when it was read, or
+    // when it was changed since the start.
+    SettingsWriter record(
+        [&initial](const QString& key, const QVariant& value) { initial.insert(key, value); });
+    WriteWindowLayout(record, initial_.window);
+    WriteOptions(record, initial_);
+    sink = [&](const QString& key, const QVariant& value) {
+      if (readKeys_.contains(key) || initial.value(key) != value) settings.setValue(key, value);
+    };
+  }
+  SettingsWriter w(sink);
   if (WriteInterfaceSettings) {
     WriteInterfaceSettings(w);
   } else {

@@ -3,7 +3,9 @@
 // terminal front end both use it.
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 #include "platform/settings_values.h"
@@ -18,7 +20,9 @@ namespace lockmere {
 // fails and leaves its target as it was.
 class SettingsReader {
  public:
-  explicit SettingsReader(QSettings& settings) : settings_(settings) {}
+  // readKeys, when given, collects the keys of the values read.
+  explicit SettingsReader(QSettings& settings, QSet<QString>* readKeys = nullptr)
+      : settings_(settings), readKeys_(readKeys) {}
 
   // Each returns false, leaving the target unchanged, once reading has stopped.
   bool ReadInteger(const QString& group, const QString& name, int& value);
@@ -30,7 +34,12 @@ class SettingsReader {
   bool Stopped() const { return stopped_; }
 
  private:
+  void Took(const QString& key) {
+    if (readKeys_) readKeys_->insert(key);
+  }
+
   QSettings& settings_;
+  QSet<QString>* readKeys_;
   bool stopped_ = false;
 };
 
@@ -38,14 +47,17 @@ class SettingsReader {
 // plain numbers.
 class SettingsWriter {
  public:
-  explicit SettingsWriter(QSettings& settings) : settings_(settings) {}
+  using Sink = std::function<void(const QString& key, const QVariant& value)>;
+  explicit SettingsWriter(QSettings& settings);
+  // Hands every value to sink instead of a file.
+  explicit SettingsWriter(Sink sink) : sink_(std::move(sink)) {}
 
   void WriteInteger(const QString& group, const QString& name, int value);
   void WriteSwitch(const QString& group, const QString& name, bool value);
   void WriteString(const QString& group, const QString& name, const QString& value);
 
  private:
-  QSettings& settings_;
+  Sink sink_;
 };
 
 // The window's values in the settings file: "Settings/MainWin", the two lists'
@@ -87,6 +99,11 @@ class SettingsStore {
   UserPort& port_;
   QString homeDir_;
   QString defaultIconPath_;
+  // What the last load found: the values it started from, the keys it read,
+  // and whether it stopped at a value it could not read.
+  SettingsValues initial_;
+  QSet<QString> readKeys_;
+  bool loadFailed_ = false;
 };
 
 }  // namespace lockmere

@@ -70,7 +70,11 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
   // not to the directory of the file before them.
   const QDir startDir = QDir::current();
   const bool wasInPrompt = c_.state.InPrompt;
+  const bool wasListRun = c_.state.ListRun;
   c_.state.InPrompt = true;
+  // Busy for the whole run: between files the message loop runs (database
+  // reads), and no second run may start there.
+  c_.state.ListRun = true;
   ProgramOptions& options = c_.options;
 
   for (const QString& argument : arguments) {
@@ -121,6 +125,7 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
   options.Method = savedMethod;
   c_.table.MasterPass.Store = savedStore;
   c_.state.InPrompt = wasInPrompt;
+  c_.state.ListRun = wasListRun;
   outcome.mayClose = !outcome.aborted && openFiles_.Count() == 0;
   return outcome;
 }

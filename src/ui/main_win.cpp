@@ -229,6 +229,7 @@ void TMainWin::BuildMenus() {
   QAction* exit = file->addAction(QStringLiteral("E&xit"));
   connect(exit, &QAction::triggered, this, &QWidget::close);
   connect(options, &QAction::triggered, this, [this] {
+    if (TurnedAway()) return;
     if (dialogs_.preferences) ShowPreferences(*dialogs_.preferences, *program_);
     SelectMethod(0);  // the buttons follow a method the preferences chose
   });
@@ -464,17 +465,28 @@ void TMainWin::SelectMethod(int method) {
   }
 }
 
+bool TMainWin::TurnedAway() {
+  // Settings that a run works with do not change under it.
+  if (!program_->state.Busy()) return false;
+  program_->progress.UpdateStatus(QStringLiteral("Please wait until the process is finished."));
+  SelectMethod(0);
+  return true;
+}
+
 void TMainWin::SetDES() {
+  if (TurnedAway()) return;
   SelectMethod(Des);
   program_->SetMethod(Des);
 }
 
 void TMainWin::SetIDEA() {
+  if (TurnedAway()) return;
   SelectMethod(Idea);
   program_->SetMethod(Idea);
 }
 
 void TMainWin::SetTripleDES() {
+  if (TurnedAway()) return;
   SelectMethod(TripleDes);
   program_->SetMethod(TripleDes);
 }

@@ -122,6 +122,8 @@ class TMainWin : public QMainWindow {
   void ApplyWindowLayout(const WindowLayout& layout);
   WindowLayout CurrentWindowLayout() const;
   void StartUp();
+  // While something runs, shows the wait text and answers true.
+  bool TurnedAway();
   void Source_ListViewEnter();
   void Crypted_ListViewEnter();
   void ChangeView(ListStyle style);

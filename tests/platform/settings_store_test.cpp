@@ -345,6 +345,27 @@ TEST_F(SettingsStoreTest, AValueThatIsNotAnIntegerStopsReading) {
   }
 }
 
+// After a value that cannot be read, the values after it were never read: a
+// normal end must not write their defaults over what the file holds, but
+// writes what was read and what changed since.
+TEST_F(SettingsStoreTest, SavingAfterABrokenValueKeepsTheUnreadValues) {
+  const QString path = SampleFile();
+  EditValue(path, "Settings/MainWin/Height", "tall");
+  SettingsStore store = StoreAt(path);
+  SettingsValues values = Before();
+  EXPECT_FALSE(store.LoadSettings(values));
+  EXPECT_EQ(values.masterDir, Before().masterDir);  // not read
+  values.showTip = !Before().showTip;               // changed during the run
+  values.window.width = 700;                        // read, then changed
+  ASSERT_TRUE(store.SaveSettings(values));
+
+  QSettings file(path, QSettings::IniFormat);
+  EXPECT_EQ(file.value("Settings/MasterPass/Dir").toString(), Sample().masterDir);
+  EXPECT_EQ(file.value("Settings/Options/Method").toInt(), Sample().method);
+  EXPECT_EQ(file.value("Settings/Options/ShowTIP").toInt(), values.showTip ? 1 : 0);
+  EXPECT_EQ(file.value("Settings/MainWin/Width").toInt(), 700);
+}
+
 TEST_F(SettingsStoreTest, OnlyTheLowEightBitsOfASwitchCount) {
   const struct {
     const char* raw;

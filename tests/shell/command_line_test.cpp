@@ -160,6 +160,30 @@ TEST_F(CommandLineTest, DatabasePasswordDoesNotReplaceTheSessionPassword) {
   EXPECT_EQ(DecryptCopy("new.txt.cry", "Session-pw-2"), "new");
 }
 
+// The message loop runs while the database is read between the files of the
+// command line: a command arriving then is turned away.
+TEST_F(CommandLineTest, NoSecondRunStartsWhileTheCommandLineWorks) {
+  Write("a.txt", "a");
+  Write("c.txt", "c");
+  program.lists.ReadFLists();
+  Select(ListKind::Source, {"c.txt"});
+  program.policy.HandOverMasterPass("master-1");
+  ASSERT_EQ(program.table.WriteTable(), crOk);  // a database to read
+  int arrived = 0;
+  program.table.SetPump([&] {
+    ++arrived;
+    program.runner.EncrFileList();
+  });
+  port.filePrompts.push_back(Submit(Entry("file-pw-1", "file-pw-1", false, /*save=*/true)));
+  Run({"/masterpass:master-1", "/usekeyfile", Path("a.txt")});
+  EXPECT_GT(arrived, 0);
+  EXPECT_EQ(PromptsShown(), 1);
+  EXPECT_TRUE(Has("a.txt.cry"));
+  EXPECT_TRUE(Has("c.txt"));
+  EXPECT_EQ(port.LastStatus(), "Please wait until the process is finished.");
+  EXPECT_FALSE(program.state.Busy());
+}
+
 TEST_F(CommandLineTest, MissingDirectoryEndsTheProcessing) {
   Write("later.txt", "x");
   const auto o = Run({"/nonexistent-dir/x.txt", Path("later.txt")});

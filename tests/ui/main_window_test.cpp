@@ -337,6 +337,17 @@ class MainWindowTest : public QObject {
              QStringLiteral("3xDES"));
   }
 
+  void methodButtonsWaitWhileSomethingRuns() {
+    Start();
+    h_->win.Prog().state.Add(paDeleting);
+    QTest::mouseClick(h_->win.DES_Button, Qt::LeftButton);
+    QCOMPARE(Status(), QStringLiteral("Please wait until the process is finished."));
+    QVERIFY(h_->win.IDEA_Button->isChecked());
+    QVERIFY(!h_->win.DES_Button->isChecked());
+    QCOMPARE(h_->win.Prog().options.Method, int(Idea));
+    h_->win.Prog().state.Remove(paDeleting);
+  }
+
   void closeCheckWithAFileOut() {
     Write("o.txt", "out");
     {
