@@ -122,10 +122,8 @@ CryptResult TKV_Pwd::EncryptFile(const std::string& source, int methodCode) {
   unsigned char probe;
   if (ReadFull(io, src.get(), &probe, 1) != 0) return crReadFailed;
 
-  unsigned char crcBytes[4];
-  PutLE32(crcBytes, crc);
-  if (io.PWrite(out.fd(), crcBytes, 4, 8) != 4) return crWriteFailed;
-  if (!out.Commit()) return crWriteFailed;
+  // The checksum replaces its provisional value at offset 8.
+  if (!out.PatchLE32(8, crc) || !out.Commit()) return crWriteFailed;
   return crOk;
 }
 

@@ -1,5 +1,6 @@
 #include "temp_output.h"
 
+#include "byte_order.h"
 #include "wipe.h"
 
 namespace lockmere {
@@ -9,6 +10,12 @@ bool TempOutput::Create(const std::string& target) {
   fd_ = io_.CreateTemp(DirectoryOf(target), &path_);
   if (fd_ < 0) path_.clear();
   return fd_ >= 0;
+}
+
+bool TempOutput::PatchLE32(off_t offset, uint32_t value) {
+  unsigned char bytes[4];
+  PutLE32(bytes, value);
+  return fd_ >= 0 && io_.PWrite(fd_, bytes, 4, offset) == 4;
 }
 
 bool TempOutput::Commit() {

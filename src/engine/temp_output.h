@@ -3,6 +3,7 @@
 // and never touches an existing target.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "file_io.h"
@@ -19,6 +20,9 @@ class TempOutput {
   // Creates an owner-only temporary file in the directory of `target`.
   bool Create(const std::string& target);
   int fd() const { return fd_; }
+  // Rewrites four bytes at `offset` with a little-endian number (a header
+  // field that is known only at the end).
+  bool PatchLE32(off_t offset, uint32_t value);
   // Flushes the file, renames it over the target and flushes the directory.
   bool Commit();
   // Closes and removes the temporary file: wiped when it may hold plain data.

@@ -328,10 +328,8 @@ CryptResult TKV_PwdTable::WriteTable() {
     if (!WriteFull(io, out.fd(), buffer.data(), size)) return crWriteFailed;
   }
   WipeStream(stream);
-  unsigned char crcBytes[4];
-  PutLE32(crcBytes, crc);
-  if (io.PWrite(out.fd(), crcBytes, 4, 8) != 4) return crWriteFailed;
-  if (!out.Commit()) return crWriteFailed;
+  // The checksum replaces its provisional value at offset 8.
+  if (!out.PatchLE32(8, crc) || !out.Commit()) return crWriteFailed;
   return crOk;
 }
 
