@@ -25,6 +25,9 @@ const char* CryptResultMessage(CryptResult result) noexcept {
       return "Processing file %s has been aborted. The disk may be full.";
     case crTooLarge:
       return "File %s is too large to be encrypted: the limit is 2 GB.";
+    case crSourceChanged:
+      return "File %s was changed by another program while it was processed. It was left as it "
+             "is; please try again.";
   }
   return nullptr;
 }

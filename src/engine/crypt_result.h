@@ -16,6 +16,8 @@ enum CryptResult : int8_t {
   crAborted = -14,
   crWriteFailed = -15,
   crTooLarge = -16,
+  // The source changed while it was read (written to by another program).
+  crSourceChanged = -17,
 };
 
 // The message shown for a result, with "%s" where the file name goes; null for crOk.

@@ -35,12 +35,14 @@ void TKV_Pwd::SetClearPassword(const void* clear, std::size_t length) {
   Password.Assign(clear, length);
   MaskBytes(Password.data(), Password.size());
   PasswordLength = static_cast<int32_t>(length);
+  FromCommandLine = false;
 }
 
 void TKV_Pwd::ForgetPassword() noexcept {
   Password.Clear();
   PasswordLength = 0;
   PasswordSet = false;
+  FromCommandLine = false;
 }
 
 int TKV_Pwd::DeriveKey(EncryptionMethod method, unsigned char* key, int* used) {
@@ -60,7 +62,8 @@ int TKV_Pwd::DeriveKey(EncryptionMethod method, unsigned char* key, int* used) {
   return k;
 }
 
-CryptResult TKV_Pwd::EncryptFile(const std::string& source, int methodCode) {
+CryptResult TKV_Pwd::EncryptFile(const std::string& source, int methodCode, int outputMode) {
+  lastSource_ = FileIdentity();
   if (!IsWritableMethod(methodCode)) return crCreateFailed;
   const auto method = static_cast<EncryptionMethod>(methodCode);
   FileIo& io = *io_;
@@ -71,6 +74,7 @@ CryptResult TKV_Pwd::EncryptFile(const std::string& source, int methodCode) {
   if (io.Fstat(src.get(), &st) != 0 || !S_ISREG(st.st_mode)) return crOpenFailed;
   if (st.st_size > INT32_MAX) return crTooLarge;
   const int64_t size = st.st_size;
+  lastSource_ = FileIdentity::Of(st);
 
   TempOutput out(io);
   if (!out.Create(source + kCryExtension)) return crCreateFailed;
@@ -121,9 +125,13 @@ CryptResult TKV_Pwd::EncryptFile(const std::string& source, int methodCode) {
   // wipes it: refuse it as unreadable.
   unsigned char probe;
   if (ReadFull(io, src.get(), &probe, 1) != 0) return crReadFailed;
+  // Written to in place while it was read: the encrypted copy may hold a mix
+  // of old and new data, and wiping the source would lose the new.
+  struct stat after;
+  if (io.Fstat(src.get(), &after) != 0 || !lastSource_.Matches(after)) return crSourceChanged;
 
   // The checksum replaces its provisional value at offset 8.
-  if (!out.PatchLE32(8, crc) || !out.Commit()) return crWriteFailed;
+  if (!out.PatchLE32(8, crc) || !out.Commit(outputMode)) return crWriteFailed;
   return crOk;
 }
 

@@ -34,6 +34,9 @@ class TKV_Pwd {
   bool Expired = false;
   bool OnePerSession = false;
   bool OnePerList = false;
+  // The password was given on the command line ("/pass:"), not typed at a
+  // prompt: a refusal by a file's key check does not make it forgotten.
+  bool FromCommandLine = false;
 
   // Stores a clear password: masks it into Password and sets PasswordLength.
   // PasswordSet is left to the caller.
@@ -42,12 +45,19 @@ class TKV_Pwd {
   void ForgetPassword() noexcept;
 
   // Encrypts `source` into `source` + ".cry" with method 1, 3 or 4. On crOk the
-  // encrypted file is complete and on disk; on any failure no output is left
-  // and an existing ".cry" file is as it was. The source is never changed.
-  CryptResult EncryptFile(const std::string& source, int method);
+  // encrypted file is complete and on disk, with `outputMode` when that is not
+  // negative (owner-only otherwise); on any failure no output is left and an
+  // existing ".cry" file is as it was. The source is never changed; a source
+  // that changes while it is read fails with crSourceChanged.
+  CryptResult EncryptFile(const std::string& source, int method, int outputMode = -1);
   // Decrypts `path` into the same path without its last four characters, with
   // the same guarantees; an existing target is replaced only on crOk.
-  CryptResult DecryptFile(const std::string& path);
+  CryptResult DecryptFile(const std::string& path, int outputMode = -1);
+
+  // The file the last EncryptFile or DecryptFile read, as it was when it was
+  // read: whoever removes the source afterwards checks that its name still
+  // holds this file.
+  const FileIdentity& LastSource() const noexcept { return lastSource_; }
 
   // Derives the key of `method` into `key` (kMaxKeyLength bytes of room) from
   // at most key-length bytes of the password; returns the key length, or 0
@@ -74,6 +84,7 @@ class TKV_Pwd {
   }
 
   bool keyCheckFailed_ = false;
+  FileIdentity lastSource_;
   const volatile bool noStop_ = false;
   const volatile bool* stop_ = &noStop_;
   std::function<void()> pump_;

@@ -19,9 +19,10 @@ constexpr std::size_t kChunkSize = kPieceSize * 64;
 
 }  // namespace
 
-CryptResult TKV_Pwd::DecryptFile(const std::string& path) {
+CryptResult TKV_Pwd::DecryptFile(const std::string& path, int outputMode) {
   FileIo& io = *io_;
   keyCheckFailed_ = false;
+  lastSource_ = FileIdentity();
   // The plain name is the encrypted name without its last four characters; it
   // must leave a name in the directory.
   if (path.size() <= 4) return crCreateFailed;
@@ -33,6 +34,7 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path) {
   if (src < 0) return crOpenFailed;
   struct stat st;
   if (io.Fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) return crOpenFailed;
+  lastSource_ = FileIdentity::Of(st);
 
   unsigned char header[kHeaderSize];
   if (ReadFull(io, src, header, kLegacyHeaderSize) != kLegacyHeaderSize) return crReadFailed;
@@ -114,7 +116,9 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path) {
 
   if (crc != storedCrc) return fail(crBadPassword);
   wroteAny = true;  // from here the file holds the whole plain text
-  if (!out.Commit()) return fail(crWriteFailed);
+  struct stat after;
+  if (io.Fstat(src, &after) != 0 || !lastSource_.Matches(after)) return fail(crSourceChanged);
+  if (!out.Commit(outputMode)) return fail(crWriteFailed);
   return crOk;
 }
 

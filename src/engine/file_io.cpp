@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 namespace lockmere {
@@ -71,6 +72,55 @@ int FileIo::CreateTemp(const std::string& dir, std::string* path) {
   return fd;
 }
 
+int FileIo::CreateUnnamed(const std::string& dir) {
+  return ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+namespace {
+std::string ProcFdPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+}  // namespace
+
+int FileIo::LinkFd(int fd, const std::string& to) {
+  if (::linkat(AT_FDCWD, ProcFdPath(fd).c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  if (errno == EEXIST) return -1;
+  // Without /proc: linking by the descriptor itself needs CAP_DAC_READ_SEARCH.
+  return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH);
+}
+
+int FileIo::OpenPathOnly(const std::string& path) {
+  return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int FileIo::Reopen(int fd, int flags) {
+  return ::open(ProcFdPath(fd).c_str(), flags | O_CLOEXEC);
+}
+
+int FileIo::Fchmod(int fd, mode_t mode) {
+  if (::fchmod(fd, mode) == 0) return 0;
+  if (errno != EBADF) return -1;
+  // A descriptor of OpenPathOnly: change the inode it names, never a link.
+  return ::chmod(ProcFdPath(fd).c_str(), mode);
+}
+
+FileIdentity FileIdentity::Of(const struct stat& st) {
+  FileIdentity id;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.size = st.st_size;
+  id.mtime = st.st_mtim;
+  id.known = true;
+  return id;
+}
+
+bool FileIdentity::Matches(const struct stat& st) const {
+  return SameInode(st) && st.st_size == size && st.st_mtim.tv_sec == mtime.tv_sec &&
+         st.st_mtim.tv_nsec == mtime.tv_nsec;
+}
+
 FileIo& DefaultFileIo() {
   static FileIo io;
   return io;
@@ -114,6 +164,15 @@ bool SyncDirectory(FileIo& io, const std::string& dir) {
   const bool ok = io.Fsync(fd) == 0 || errno == EINVAL;
   io.Close(fd);
   return ok;
+}
+
+int SetModeNoFollow(FileIo& io, const std::string& path, mode_t mode,
+                    const FileIdentity* expected) {
+  const ScopedFd handle(io, io.OpenPathOnly(path));
+  struct stat st;
+  if (handle.get() < 0 || io.Fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (expected && !expected->SameInode(st)) return -1;
+  return io.Fchmod(handle.get(), mode);
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -33,6 +33,36 @@ class FileIo {
   // "/" or is empty for the current directory); returns the descriptor and
   // stores its path.
   virtual int CreateTemp(const std::string& dir, std::string* path);
+  // Creates an unnamed owner-only file in `dir` (as CreateTemp's `dir`) that
+  // vanishes with its last descriptor unless it is linked into the directory:
+  // -1 with errno when the file system cannot (EOPNOTSUPP, EISDIR, EINVAL).
+  virtual int CreateUnnamed(const std::string& dir);
+  // Gives the file of `fd` the name `to`; fails with EEXIST when `to` exists.
+  virtual int LinkFd(int fd, const std::string& to);
+  // Opens a path without following a final symbolic link and without access
+  // to the data (O_PATH): for checks and mode changes before any access.
+  virtual int OpenPathOnly(const std::string& path);
+  // Opens the file of `fd` again with other flags (through /proc/self/fd).
+  virtual int Reopen(int fd, int flags);
+  // Sets the mode of the file of `fd`; works on descriptors of OpenPathOnly.
+  virtual int Fchmod(int fd, mode_t mode);
+};
+
+// What makes a file the one that was read: its inode, and its size and last
+// change while it was read. A name that no longer matches it holds another
+// file (saved over it, renamed into its place) or a changed one.
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  struct timespec mtime = {};
+  bool known = false;
+
+  static FileIdentity Of(const struct stat& st);
+  bool SameInode(const struct stat& st) const {
+    return known && st.st_dev == dev && st.st_ino == ino;
+  }
+  bool Matches(const struct stat& st) const;
 };
 
 // The plain POSIX implementation.
@@ -61,6 +91,12 @@ ssize_t ReadFull(FileIo& io, int fd, void* buf, size_t n);
 bool WriteFull(FileIo& io, int fd, const void* buf, size_t n);
 // Flushes the directory entry of a rename or creation to disk.
 bool SyncDirectory(FileIo& io, const std::string& dir);
+
+// Sets the mode of the regular file at `path` through a descriptor, never
+// through a symbolic link, and only while the name holds the inode of
+// `expected` (any inode when null). 0, or -1.
+int SetModeNoFollow(FileIo& io, const std::string& path, mode_t mode,
+                    const FileIdentity* expected = nullptr);
 
 // "/a/b" -> "/a/", "/b" -> "/", "b" -> "": the directory part with its separator.
 std::string DirectoryOf(const std::string& path);

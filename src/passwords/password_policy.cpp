@@ -45,6 +45,7 @@ void PasswordPolicy::NotifyOfMethodChange() {
 
 void PasswordPolicy::HandOverPass(const QByteArray& text) {
   pwd_.SetClearPassword(text.constData(), static_cast<std::size_t>(text.size()));
+  pwd_.FromCommandLine = true;
   if (text.size() > 5) pwd_.PasswordSet = true;
 }
 

@@ -22,16 +22,24 @@ namespace lockmere {
 class HeldPassword {
  public:
   explicit HeldPassword(TKV_Pwd& pwd)
-      : pwd_(pwd), password_(pwd.Password), length_(pwd.PasswordLength) {}
+      : pwd_(pwd),
+        password_(pwd.Password),
+        length_(pwd.PasswordLength),
+        set_(pwd.PasswordSet),
+        fromCommandLine_(pwd.FromCommandLine) {}
   void Restore() {
     pwd_.Password = password_;
     pwd_.PasswordLength = length_;
+    pwd_.PasswordSet = set_;
+    pwd_.FromCommandLine = fromCommandLine_;
   }
 
  private:
   TKV_Pwd& pwd_;
   SecureBytes password_;
   int32_t length_;
+  bool set_;
+  bool fromCommandLine_;
 };
 
 class TKV_PwdTable {

@@ -49,7 +49,7 @@ void BatchRunner::ProcessFileList(bool decrypt) {
     c_.state.ListsRaised = false;
     c_.policy.ReviewRememberedPwds(true);
   }
-  CollectSelection(c_.work, list, list.Selection());
+  CollectSelection(c_.work, list, list.Selection(), c_.lists.ShownDir());
   if (directoryRun) list.Selection().clearSelection();
 
   for (const QString& name : QStringList(c_.work.SelectedNames)) {

@@ -24,7 +24,7 @@ void DeleteCommand::FileDel(ListKind kind) {
     return;
   }
   state_.Add(paDeleting);
-  CollectSelection(work_, list, list.Selection());
+  CollectSelection(work_, list, list.Selection(), lists_.ShownDir());
   bool deleteAll = false;
   port_.SetToolEnabled(ToolButton::Stop, true);
 

@@ -7,14 +7,14 @@
 namespace lockmere {
 
 void CollectSelection(TKV_DirCryptor& set, const QAbstractItemModel& list,
-                      const QItemSelectionModel& selection) {
+                      const QItemSelectionModel& selection, const QString& shownDir) {
   set.SelectedNames.clear();
   for (int row = 0; row < list.rowCount(); ++row) {
     if (selection.isRowSelected(row, QModelIndex())) {
       set.SelectedNames << list.index(row, 0).data().toString();
     }
   }
-  set.WorkDir = QDir::currentPath();
+  set.WorkDir = shownDir;
 }
 
 QString DirectoryPart(const QString& path) {

@@ -18,9 +18,11 @@ class TKV_DirCryptor {
 };
 
 // Empties SelectedNames, appends the caption (column 0) of every selected
-// item of the list in item order, and sets WorkDir to the current directory.
+// item of the list in item order, and sets WorkDir to `shownDir`, the
+// directory the lists show (which the names belong to, wherever the process's
+// current directory has moved meanwhile).
 void CollectSelection(TKV_DirCryptor& set, const QAbstractItemModel& list,
-                      const QItemSelectionModel& selection);
+                      const QItemSelectionModel& selection, const QString& shownDir);
 
 // The directory of a path in WorkDir's form: "/a/b/c" -> "/a/b", "/c" -> "/",
 // "c" -> "".

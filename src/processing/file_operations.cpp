@@ -24,16 +24,15 @@ int ModeOf(const QString& path) {
   return ::lstat(Native(path).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-// "Archive only": the owner may read and write the file, so the program can
-// read, rewrite and remove it.
-// A symbolic link is never changed through: chmod would change its target.
-void SetMode(const QString& path, int mode) {
-  struct stat st;
-  if (mode >= 0 && ::lstat(Native(path).c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    ::chmod(Native(path).c_str(), static_cast<mode_t>(mode));
-  }
+// Modes are set through a descriptor of the file itself, never through a
+// symbolic link, and (when `read` is known) only while the name still holds
+// the file that was read.
+void SetMode(const QString& path, int mode, const FileIdentity* read = nullptr) {
+  if (mode >= 0) SetModeNoFollow(DefaultFileIo(), Native(path), static_cast<mode_t>(mode), read);
 }
 
+// "Archive only": the owner may read and write the file, so the program can
+// read, rewrite and remove it.
 void MakeArchiveOnly(const QString& path, int mode) {
   if (mode >= 0) SetMode(path, mode | S_IRUSR | S_IWUSR);
 }
@@ -63,6 +62,14 @@ bool FileOperations::ListsShowWorkDir() const {
 }
 
 bool FileOperations::RefuseMissingOrLink(const QString& path) {
+  // A name whose bytes are not UTF-8 reaches here with replacement
+  // characters: its bytes are lost, and another file could answer to it.
+  if (path.contains(QChar::ReplacementCharacter)) {
+    port_.ShowMessage(
+        QStringLiteral("The name of file %1 is not valid UTF-8; it was left as it is.").arg(path),
+        MessageType::Error, mbOK);
+    return true;
+  }
   struct stat st;
   if (::lstat(Native(path).c_str(), &st) != 0) {
     port_.ShowMessage(QStringLiteral("File %1 not found.").arg(path), MessageType::Error, mbOK);
@@ -110,19 +117,23 @@ bool FileOperations::EncrFile(const QString& name, int method) {
   MakeArchiveOnly(source, mode);
   const int use = method ? method : options_.EncryptMethod();
   RunEngine(paEncrypting, QStringLiteral("Encrypting file %1 ...").arg(name),
-            [&] { return pwd_.EncryptFile(Native(source), use); });
+            [&] { return pwd_.EncryptFile(Native(source), use, mode); });
+  const FileIdentity read = pwd_.LastSource();
   if (lastResult_ != crOk) {
-    SetMode(source, mode);  // a failure leaves the source, and any target, as they were
+    // A failure leaves the source, and any target, as they were.
+    SetMode(source, mode, read.known ? &read : nullptr);
     ReportEngineResult(lastResult_, name);
     return false;
   }
-  SetMode(target, mode);
   const bool showsWorkDir = ListsShowWorkDir();
   if (state_.TargetExisted && showsWorkDir) {
     lists_->RemoveListItem(ListKind::Crypted, targetCaption);
   }
-  const bool removed = RemoveFile(source, true);
-  if (!removed) {
+  const int removal = RemoveSource(source, true, &read);
+  const bool removed = removal == 0;
+  if (removal == kWipeNotSameFile) {
+    ReportReplaced(name, true);
+  } else if (!removed) {
     port_.ShowMessage(
         QStringLiteral("Unable to delete file %1 from the list of non encrypted files.").arg(name),
         MessageType::Error, mbOK);
@@ -147,18 +158,29 @@ bool FileOperations::DecrFile(const QString& name) {
   // The engine writes the path without its last four characters: the source
   // is always the plain name and a four-character extension.
   RunEngine(paDecrypting, QStringLiteral("Decrypting file %1 ...").arg(name),
-            [&] { return pwd_.DecryptFile(Native(source)); });
+            [&] { return pwd_.DecryptFile(Native(source), mode); });
+  const FileIdentity read = pwd_.LastSource();
   if (lastResult_ != crOk) {
-    SetMode(source, mode);
+    SetMode(source, mode, read.known ? &read : nullptr);
+    // A password that the file's key check refused is not kept for the next
+    // files, where it would encrypt them under a password the person was
+    // just told is wrong. A password given on the command line stays: the
+    // person chose it explicitly.
+    if (lastResult_ == crBadPassword && pwd_.LastKeyCheckFailed() && !pwd_.FromCommandLine) {
+      pwd_.ForgetPassword();
+      port_.SetToolEnabled(ToolButton::PwdExpire, false);
+    }
     ReportEngineResult(lastResult_, name);
     return false;
   }
-  SetMode(target, mode);
   if (record_) decrypted_[target] = DecryptedWith{pwd_.Password, method};
   const bool showsWorkDir = ListsShowWorkDir();
   if (state_.TargetExisted && showsWorkDir) lists_->RemoveListItem(ListKind::Source, plainName);
-  const bool removed = RemoveFile(source, false);
-  if (!removed) {
+  const int removal = RemoveSource(source, false, &read);
+  const bool removed = removal == 0;
+  if (removal == kWipeNotSameFile) {
+    ReportReplaced(encName, false);
+  } else if (!removed) {
     port_.ShowMessage(
         QStringLiteral("Unable to delete file %1 from the list of encrypted files.").arg(source),
         MessageType::Error, mbOK);
@@ -181,18 +203,34 @@ void FileOperations::ReportEngineResult(int code, const QString& name) {
   port_.ShowMessage(message, MessageType::Error, mbOK);
 }
 
-bool FileOperations::RemoveFile(const QString& path, bool wipe) {
-  bool gone;
+int FileOperations::RemoveSource(const QString& path, bool wipe, const FileIdentity* read) {
+  int result;
   if (wipe) {
     progress_.UpdateStatus(QStringLiteral("Wiping out the file %1 ...").arg(path));
-    gone = WipeFile(Native(path), pwd_.Io()) == 0 || ::unlink(Native(path).c_str()) == 0;
+    result = WipeFile(Native(path), pwd_.Io(), read);
+    // A file that cannot be wiped (another hard link, a failed step) is at
+    // least removed from this name.
+    if (result == kWipeFailed) result = UnlinkIfSame(Native(path), pwd_.Io(), read);
   } else {
     progress_.UpdateStatus(QStringLiteral("Deleting the file %1 ...").arg(path));
-    MakeArchiveOnly(path, ModeOf(path));
-    gone = ::unlink(Native(path).c_str()) == 0;
+    SetMode(path, ModeOf(path) | S_IRUSR | S_IWUSR, read);
+    result = UnlinkIfSame(Native(path), pwd_.Io(), read);
   }
   progress_.UpdateStatus(QStringLiteral("Idle."));
-  return gone;
+  return result;
+}
+
+void FileOperations::ReportReplaced(const QString& name, bool encrypting) {
+  ++state_.Incomplete;
+  const QString text =
+      encrypting ? QStringLiteral(
+                       "File %1 was replaced by another program while it was encrypted. The "
+                       "new file was left as it is, not encrypted; the encrypted file holds "
+                       "the version that was read.")
+                 : QStringLiteral(
+                       "File %1 was replaced by another program while it was decrypted. The "
+                       "new file was left as it is.");
+  port_.ShowMessage(text.arg(name), MessageType::Error, mbOK);
 }
 
 bool FileOperations::TakeDecryptedWith(const QString& plainPath, DecryptedWith* out) {

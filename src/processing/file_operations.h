@@ -42,7 +42,12 @@ class FileOperations {
   // Shows the message for a nonzero result of the engine.
   void ReportEngineResult(int code, const QString& name);
   // Removes a file, by wiping it or by a plain delete. True when it is gone.
-  bool RemoveFile(const QString& path, bool wipe);
+  bool RemoveFile(const QString& path, bool wipe) { return RemoveSource(path, wipe, nullptr) == 0; }
+  // The same for the source of an encryption or decryption, which is removed
+  // only while its name still holds the file that was read (`read`; any file
+  // when null). 0 when it is gone, kWipeNotSameFile when the name holds
+  // another file now (left alone), kWipeFailed otherwise.
+  int RemoveSource(const QString& path, bool wipe, const FileIdentity* read);
 
   // While set, files decrypted successfully are recorded by full plain path
   // with what they were decrypted with, until taken; for files that are
@@ -55,6 +60,8 @@ class FileOperations {
 
  private:
   bool RefuseMissingOrLink(const QString& path);
+  // Reports a source that another program replaced while it was processed.
+  void ReportReplaced(const QString& name, bool encrypting);
   // Asks before an existing output is replaced; records TargetExisted.
   bool ConfirmOverwrite(const QString& target, const char* listName);
   // The engine call with its status texts, busy flag and progress timer.

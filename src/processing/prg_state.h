@@ -60,6 +60,11 @@ class TKV_PrgState {
   // the message loop runs (database reads, the directory walk): a second run
   // started then would take over the working set of the first.
   bool ListRun = false;
+  // Files that did not end where the person asked although nothing failed
+  // in the engine: a source replaced while it was processed, a file left
+  // plain after it was handed to an application. The terminal front end
+  // exits non-zero when any were met.
+  int Incomplete = 0;
 
   bool Busy() const { return Activity != 0 || ListRun; }
   bool Has(ActivityFlag f) const { return (Activity & f) != 0; }

@@ -3,10 +3,27 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "engine/secure_memory.h"
+#include "engine/temp_output.h"
 #include "platform/paths.h"
 #include "processing/list_names.h"
+#include "shell/name_pattern.h"
 
 namespace lockmere {
+namespace {
+
+// Hands the text after a switch to `take`, and zeroes the copies made on the
+// way before their memory is released.
+template <class Take>
+void HandOverSecret(const QString& argument, qsizetype skip, Take take) {
+  QString tail = argument.mid(skip);
+  QByteArray text = tail.toUtf8();
+  take(text);
+  SecureZero(text.data(), static_cast<std::size_t>(text.size()));
+  SecureZero(tail.data(), static_cast<std::size_t>(tail.size()) * sizeof(QChar));
+}
+
+}  // namespace
 
 CommandLine::CommandLine(RunContext context, OpenFiles& openFiles)
     : c_(std::move(context)), openFiles_(openFiles) {}
@@ -20,11 +37,21 @@ QString CommandLine::ResolveFileName(const QString& argument, bool* ok) {
     return argument;
   }
   const QString name = info.fileName();
-  // A pattern (or a plain name) is looked up in the directory; the first
-  // match in name order is taken, as it is stored on disk.
-  const QStringList found = QDir(dir).entryList(
-      {name}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Name);
-  return MakePath(dir, found.isEmpty() ? name : found.first());
+  // A name without "*" or "?" is that entry and no other, whatever other
+  // characters it holds.
+  if (!HasWildcards(name)) return MakePath(dir, name);
+  // A pattern is looked up in the directory; the first match in name order
+  // is taken, as it is stored on disk. Names whose bytes are not UTF-8 (they
+  // come back with replacement characters) and the program's own temporary
+  // files never match.
+  const QStringList entries =
+      QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& entry : entries) {
+    if (entry.contains(QChar::ReplacementCharacter)) continue;
+    if (IsTempOutputName(QFile::encodeName(entry).toStdString())) continue;
+    if (MatchesPattern(name, entry)) return MakePath(dir, entry);
+  }
+  return MakePath(dir, name);
 }
 
 bool CommandLine::Encrypt(const QString& name, const QString& full) {
@@ -78,7 +105,12 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
   ProgramOptions& options = c_.options;
 
   for (const QString& argument : arguments) {
-    const QString lower = argument.toLower();
+    QString lower = argument.toLower();
+    // The lower-case copy may hold a password: zeroed when this step ends.
+    struct Zero {
+      QString& s;
+      ~Zero() { SecureZero(s.data(), static_cast<std::size_t>(s.size()) * sizeof(QChar)); }
+    } zeroLower{lower};
     if (lower == QLatin1String("/open") || lower == QLatin1String("/print") ||
         lower == QLatin1String("/encrypt") || lower == QLatin1String("/decrypt")) {
       verb = lower;
@@ -89,9 +121,10 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
                        : second == QLatin1Char('d') ? Des
                                                     : Idea;
     } else if (lower.startsWith(QLatin1String("/pass:"))) {
-      c_.policy.HandOverPass(argument.mid(6).toUtf8());
+      HandOverSecret(argument, 6, [&](const QByteArray& text) { c_.policy.HandOverPass(text); });
     } else if (lower.startsWith(QLatin1String("/masterpass:"))) {
-      c_.policy.HandOverMasterPass(argument.mid(12).toUtf8());
+      HandOverSecret(argument, 12,
+                     [&](const QByteArray& text) { c_.policy.HandOverMasterPass(text); });
       c_.table.MasterPass.Store = true;
     } else if (lower == QLatin1String("/usekeyfile")) {
       c_.table.MasterPass.Store = true;
@@ -120,6 +153,9 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
     }
   }
   c_.state.StopRequested = false;
+  // Each file's directory became the current one; the program goes back to
+  // where it was (in the window: the directory the lists show).
+  QDir::setCurrent(startDir.absolutePath());
 
   // The switches never reach the stored settings, also after an early end.
   options.Method = savedMethod;

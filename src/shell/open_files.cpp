@@ -71,7 +71,7 @@ void OpenFiles::ProcessCmd(const QString& verb) {
   // shared working set, and nothing of it is recorded.
   FileListModel& list = c_.lists.List(ListKind::Source);
   TKV_DirCryptor selection;
-  CollectSelection(selection, list, list.Selection());
+  CollectSelection(selection, list, list.Selection(), c_.lists.ShownDir());
   for (const QString& entry : selection.SelectedNames) {
     const QString full = MakePath(selection.WorkDir, entry);
     if (!OpenAssociatedApp(full, selection.WorkDir, verb)) {

@@ -185,14 +185,14 @@ TEST(DecryptFailure, LeavesEncryptedFileAndExistingTargetUntouched) {
 
 TEST(DecryptFailure, StoppedRunWipesItsPartialPlainOutput) {
   // The partial output of a stopped decryption held plain data: it is
-  // overwritten before it is removed, not merely unlinked.
+  // overwritten and truncated before it is let go, not merely dropped.
   Scene s;
   s.MakeEncrypted(Des);
   struct WipeWatch : test::FaultyIo {
-    std::vector<std::string> renamedTo;
-    int RenameNoReplace(const std::string& from, const std::string& to) override {
-      renamedTo.push_back(to);
-      return FileIo::RenameNoReplace(from, to);
+    std::vector<off_t> truncatedTo;
+    int Ftruncate(int fd, off_t length) override {
+      truncatedTo.push_back(length);
+      return FileIo::Ftruncate(fd, length);
     }
   } io;
   int pieces = 0;
@@ -202,7 +202,8 @@ TEST(DecryptFailure, StoppedRunWipesItsPartialPlainOutput) {
   s.engine.SetFileIo(&io);
   s.Password();
   EXPECT_EQ(s.engine.DecryptFile(s.cryPath), crAborted);
-  EXPECT_EQ(io.renamedTo, (std::vector<std::string>{s.dir.File("~~~~~~~~.~~~"), s.dir.File("~")}));
+  EXPECT_EQ(io.truncatedTo, std::vector<off_t>{0});
+  EXPECT_GE(io.writeSizes.size(), 2u);
   EXPECT_EQ(s.dir.Entries(), std::vector<std::string>{"report.odt.cry"});
 }
 

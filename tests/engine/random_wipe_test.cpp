@@ -91,22 +91,50 @@ TEST(WipeFile, TemporaryNamesInTheRootHaveNoDoubledSeparator) {
   EXPECT_EQ(WipeFile("/lockmere-no-such-file-in-root", io), -2);
 }
 
-TEST(WipeFile, ExistingTemporaryNameIsNeverReplaced) {
-  for (const char* taken : {"~", "~~~~~~~~.~~~"}) {
-    SCOPED_TRACE(taken);
+TEST(WipeFile, TakenWipeNamesAreNeverReplacedAndTheDataIsStillOverwritten) {
+  // A leftover of either name (or both) must neither be destroyed nor turn the
+  // wipe into a plain delete.
+  const std::vector<std::vector<std::string>> cases = {
+      {"~"}, {"~~~~~~~~.~~~"}, {"~", "~~~~~~~~.~~~"}};
+  for (const auto& taken : cases) {
+    SCOPED_TRACE(taken.front() + " of " + std::to_string(taken.size()));
     TempDir dir;
     const std::string path = dir.File("plain.txt");
-    const auto plain = test::PatternBytes(3000, 1);
+    WriteBytes(path, test::PatternBytes(3000, 1));
     const auto other = test::PatternBytes(50, 2);
-    WriteBytes(path, plain);
-    WriteBytes(dir.File(taken), other);
-    EXPECT_EQ(WipeFile(path), -2);
-    // Both files are as they were, the plain file under its own name, so the
-    // caller's fallback delete finds it.
-    EXPECT_EQ(ReadBytes(path), plain);
-    EXPECT_EQ(ReadBytes(dir.File(taken)), other);
-    EXPECT_EQ(dir.Entries().size(), 2u);
+    for (const auto& name : taken) WriteBytes(dir.File(name), other);
+    RecordingIo io;
+    EXPECT_EQ(WipeFile(path, io), 0);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(io.written.size(), 3000u);  // every byte overwritten before removal
+    for (const auto& name : taken) EXPECT_EQ(ReadBytes(dir.File(name)), other);
+    EXPECT_EQ(dir.Entries().size(), taken.size());
   }
+}
+
+TEST(WipeFile, ANameThatHoldsAnotherFileIsLeftAlone) {
+  // The file that was read was replaced by a new version (saved by another
+  // program under a temporary name and renamed over it), or changed in place.
+  TempDir dir;
+  const std::string path = dir.File("big.bin");
+  WriteBytes(path, test::PatternBytes(4000, 1));
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  const FileIdentity read = FileIdentity::Of(st);
+
+  const auto newer = test::PatternBytes(4000, 2);
+  WriteBytes(dir.File("new"), newer);
+  ASSERT_EQ(rename(dir.File("new").c_str(), path.c_str()), 0);
+  EXPECT_EQ(WipeFile(path, DefaultFileIo(), &read), kWipeNotSameFile);
+  EXPECT_EQ(UnlinkIfSame(path, DefaultFileIo(), &read), kWipeNotSameFile);
+  EXPECT_EQ(ReadBytes(path), newer);
+
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  const FileIdentity second = FileIdentity::Of(st);
+  WriteBytes(path, test::PatternBytes(4500, 3));  // same inode, new contents
+  EXPECT_EQ(WipeFile(path, DefaultFileIo(), &second), kWipeNotSameFile);
+  EXPECT_EQ(ReadBytes(path), test::PatternBytes(4500, 3));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.bin"});
 }
 
 TEST(WipeFile, SymbolicLinkIsRefusedAndNothingIsTouched) {

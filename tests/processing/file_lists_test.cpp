@@ -269,12 +269,12 @@ TEST_F(SortingTest, SelectionFollowsItsItems) {
 
   lists_.Source_ListViewColumnClick(ListKind::Crypted, 0);  // C, b, a
   TKV_DirCryptor set;
-  CollectSelection(set, list, list.Selection());
+  CollectSelection(set, list, list.Selection(), lists_.ShownDir());
   EXPECT_EQ(set.SelectedNames, QStringList({"b", "a"}));
   EXPECT_EQ(set.WorkDir, lists_.ShownDir());
 
   lists_.RemoveListItem(ListKind::Crypted, "C");
-  CollectSelection(set, list, list.Selection());
+  CollectSelection(set, list, list.Selection(), lists_.ShownDir());
   EXPECT_EQ(set.SelectedNames, QStringList({"b", "a"}));
 
   lists_.ReadFLists();

@@ -421,11 +421,16 @@ TEST_F(WorkingSetSelection, CollectsInListOrderOrNothing) {
   TKV_DirCryptor set;
   set.SelectedNames = {"stale"};
   FileListModel& list = program.lists.Source;
-  CollectSelection(set, list, list.Selection());
+  // The names belong to the shown directory, wherever the process's current
+  // directory has gone meanwhile.
+  const QString shown = program.lists.ShownDir();
+  ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
+  CollectSelection(set, list, list.Selection(), program.lists.ShownDir());
   EXPECT_TRUE(set.SelectedNames.isEmpty());
-  EXPECT_EQ(set.WorkDir, QDir::currentPath());
+  EXPECT_EQ(set.WorkDir, shown);
+  QDir::setCurrent(shown);
   Select(ListKind::Source, {"s3", "s1"});  // selected in the other order
-  CollectSelection(set, list, list.Selection());
+  CollectSelection(set, list, list.Selection(), program.lists.ShownDir());
   EXPECT_EQ(set.SelectedNames, (QStringList{"s1", "s3"}));
 }
 
