@@ -2,6 +2,8 @@
 // plain files and decrypts the ".cry" files named on it.
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
+#include <strings.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,15 +12,37 @@
 #include "cli/terminal_port.h"
 #include "engine/key_derivation.h"
 #include "platform/settings_store.h"
+#include "platform/termination_signals.h"
 #include "platform/xdg_launcher.h"
 #include "shell/program.h"
 
 namespace {
 
-volatile sig_atomic_t g_interrupted = 0;
+// How long a terminating program may take to encrypt again the files that
+// are out in applications.
+constexpr int kEncryptOnExitMs = 4000;
 
-void OnInterrupt(int) {
-  g_interrupted = 1;
+bool Interrupted() {
+  return lockmere::TerminationSignals::Received() == SIGINT;
+}
+bool Terminated() {
+  const int signo = lockmere::TerminationSignals::Received();
+  return signo == SIGTERM || signo == SIGHUP;
+}
+
+// Overwrites the password texts of "/pass:" and "/masterpass:" in the
+// process's own argument memory, which others can read in /proc.
+void HidePasswordArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    char* a = argv[i];
+    for (const char* prefix : {"/pass:", "/masterpass:"}) {
+      const size_t n = strlen(prefix);
+      if (strncasecmp(a, prefix, n) == 0) {
+        lockmere::SecureZero(a + n, strlen(a + n));
+        break;
+      }
+    }
+  }
 }
 
 const char kUsage[] =
@@ -44,6 +68,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("lockmere-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION));
   const QStringList arguments = app.arguments().mid(1);
+  HidePasswordArguments(argc, argv);
   if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
     fputs(kUsage, stdout);
     return 0;
@@ -57,12 +82,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  struct sigaction action = {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);  // no SA_RESTART: a prompt's read is interrupted
-
   using namespace lockmere;
+  // Ctrl-C, SIGTERM and SIGHUP stop the running file as the Stop button does.
+  TerminationSignals stopSignals(true);
   Terminal terminal;
   TerminalPort port(terminal);
   XdgLauncher launcher;
@@ -76,16 +98,12 @@ int main(int argc, char** argv) {
     return clear;
   };
 
-  // Ctrl-C at a question or a password prompt ends the run at once.
+  // A signal at a question or a password prompt ends the run at once.
   port.onNoAnswer = [&program] {
-    if (g_interrupted) program.state.StopRequested = true;
+    if (TerminationSignals::Received()) program.state.StopRequested = true;
   };
-  // Ctrl-C stops the running file as the Stop button does.
-  QTimer interruptWatch;
-  QObject::connect(&interruptWatch, &QTimer::timeout, [&program] {
-    if (g_interrupted) program.state.StopRequested = true;
-  });
-  interruptWatch.start(50);
+  // A signal while a file is processed stops it; the engine polls the flag.
+  stopSignals.onSignal = [&program](int) { program.state.StopRequested = true; };
 
   const QString dataDir =
       QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lockmere");
@@ -99,19 +117,34 @@ int main(int argc, char** argv) {
   const CommandLine::Outcome outcome = program.commandLine.ProcessParameters(arguments);
 
   // Files handed to their applications are encrypted again as those end.
-  while (program.openFiles.Count() > 0) {
-    if (g_interrupted) {
-      g_interrupted = 0;
+  bool interrupted = Interrupted();
+  while (program.openFiles.Count() > 0 && !Terminated()) {
+    if (Interrupted()) {
+      TerminationSignals::Clear();
+      interrupted = true;
       if (program.openFiles.FormCloseQuery()) break;
       // Go on waiting: the interrupt must not stop the encryption to come.
       program.state.StopRequested = false;
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
+  const int terminatedBy = Terminated() ? TerminationSignals::Received() : 0;
+  if (terminatedBy) {
+    // The session ends (logout, a closed terminal): what is out goes back
+    // now, as far as that can be done in a few seconds.
+    program.state.StopRequested = false;
+    program.openFiles.EncryptAllNow(kEncryptOnExitMs);
+  }
+  for (const QString& name : program.openFiles.NamesOut()) {
+    port.ShowMessage(QStringLiteral("File %1 was left decrypted.").arg(name), MessageType::Error,
+                     mbOK);
+  }
 
   program.CollectSettings(values);
   store.SaveSettings(values);
-  const bool allDone = !outcome.aborted && !outcome.stopped && !g_interrupted &&
-                       outcome.succeeded == outcome.files && program.openFiles.Count() == 0;
+  if (terminatedBy) return 128 + terminatedBy;
+  const bool allDone = !outcome.aborted && !outcome.stopped && !interrupted &&
+                       outcome.succeeded == outcome.files && program.openFiles.Count() == 0 &&
+                       program.state.Incomplete == 0;
   return allDone ? 0 : 1;
 }

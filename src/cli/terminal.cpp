@@ -49,18 +49,20 @@ bool Terminal::ReadRaw(SecureBytes* line) {
 
 std::optional<SecureBytes> Terminal::ReadSecret(const QString& prompt) {
   if (fd_ < 0) return std::nullopt;
-  Write(prompt);
+  // Echo goes off before the prompt appears, so that nothing typed after it
+  // (or typed ahead while it was on its way) shows on the screen.
   termios saved;
   const bool isTty = ::tcgetattr(fd_, &saved) == 0;
   if (isTty) {
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    ::tcsetattr(fd_, TCSAFLUSH, &quiet);
+    ::tcsetattr(fd_, TCSANOW, &quiet);
   }
+  Write(prompt);
   SecureBytes line;
   const bool ok = ReadRaw(&line);
-  if (isTty) ::tcsetattr(fd_, TCSAFLUSH, &saved);
+  if (isTty) ::tcsetattr(fd_, TCSANOW, &saved);
   if (!ok) {
     Write(QStringLiteral("\n"));
     return std::nullopt;

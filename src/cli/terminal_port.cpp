@@ -38,7 +38,14 @@ MessageResult TerminalPort::ShowMessage(const QString& text, MessageType, unsign
   EndProgressLine();
   ToStderr(text + QLatin1Char('\n'));
   if (buttons == mbOK) return mrOk;
-  if (!terminal_.Available()) return Harmless(buttons);
+  if (!terminal_.Available()) {
+    const MessageResult answer = Harmless(buttons);
+    ToStderr(QStringLiteral("No terminal to answer on: taken as \"%1\".\n")
+                 .arg(QLatin1String(answer == mrCancel ? "Cancel"
+                                    : answer == mrNo   ? "No"
+                                                       : "OK")));
+    return answer;
+  }
   QStringList labels;
   for (const Choice& c : kChoices) {
     if (buttons & c.button) labels << QString::fromLatin1(c.label);
@@ -71,10 +78,20 @@ int TerminalPort::ShowFilePrompt(const FilePromptSetup& setup, const SubmitHandl
   if (!terminal_.Available()) {
     // Nobody to ask: a password given on the command line answers, if any.
     SecureBytes held = heldPassword ? heldPassword() : SecureBytes();
-    if (held.empty()) return prCancel;
+    if (held.empty()) {
+      ToStderr(QStringLiteral("No password for %1: there is no terminal to ask on. Give it with "
+                              "/pass:PASSWORD.\n")
+                   .arg(path));
+      return prCancel;
+    }
     entry.first = held;
     entry.second = held;
-    if (onSubmit(entry) != SubmitOutcome::Accept) return prCancel;
+    if (onSubmit(entry) != SubmitOutcome::Accept) {
+      ToStderr(QStringLiteral("The password given with /pass: does not suit %1; it was left as "
+                              "it is.\n")
+                   .arg(path));
+      return prCancel;
+    }
     *accepted = std::move(entry);
     return prOk;
   }
@@ -93,6 +110,15 @@ int TerminalPort::ShowFilePrompt(const FilePromptSetup& setup, const SubmitHandl
       entry.second = std::move(*second);
     }
     if (onSubmit(entry) == SubmitOutcome::Accept) {
+      // The check box "Save password on disk" of the window: declining keeps
+      // this password (and those of the files after it) out of the database.
+      if (setup.encrypting && setup.savePwdEnabled && entry.savePassword) {
+        const auto answer =
+            terminal_.ReadLine(QStringLiteral("Save the password in the database? [Y/n] "));
+        if (!answer) return NoAnswer();
+        const QString a = answer->trimmed().toLower();
+        entry.savePassword = a.isEmpty() || a.startsWith(QLatin1Char('y'));
+      }
       *accepted = std::move(entry);
       return prOk;
     }
@@ -101,7 +127,12 @@ int TerminalPort::ShowFilePrompt(const FilePromptSetup& setup, const SubmitHandl
 
 int TerminalPort::ShowMasterPrompt(const SubmitHandler& onSubmit, const NotUseHandler&) {
   EndProgressLine();
-  if (!terminal_.Available()) return prCancel;  // "Do not use now"
+  if (!terminal_.Available()) {
+    ToStderr(
+        QStringLiteral("No master password: there is no terminal to ask on. Give it with "
+                       "/masterpass:PASSWORD.\n"));
+    return prCancel;  // "Do not use now"
+  }
   ToStderr(QStringLiteral(
       "Please enter the Master Password to access the database of file passwords.\n"));
   for (;;) {

@@ -57,6 +57,11 @@ class TKV_PwdTable {
   // Stores the engine's current password under `path` (the plain file's full
   // path), asking for the master password first when none is held.
   void StorePwd(const QString& path);
+  // Asks for the master password when none is held; true when one is held.
+  bool EnsureMasterPwd() {
+    if (!MasterPass.PasswordSet) PromptForMasterPwd();
+    return MasterPass.PasswordSet;
+  }
   // Makes the password stored under `path` the engine's current password.
   // The entry stays in the database until ForgetRetrievedPwd.
   bool RetrievePwd(const QString& path);

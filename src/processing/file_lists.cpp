@@ -14,6 +14,7 @@
 
 #include "engine/crypt_unit.h"
 #include "engine/method.h"
+#include "engine/temp_output.h"
 #include "platform/paths.h"
 #include "platform/program_options.h"
 #include "processing/list_names.h"
@@ -221,6 +222,8 @@ void FileLists::ReadFLists() {
     const bool listed = entry.isSymLink() ? !entry.isDir() : entry.isFile();
     if (!listed) continue;
     const QString name = entry.fileName();
+    // The program's own temporary outputs are never offered for processing.
+    if (IsTempOutputName(QFile::encodeName(name).toStdString())) continue;
     if (HasCryExtension(name)) {
       AddItem(ListKind::Crypted, options_.ShowCry ? name : name.left(name.size() - 4), name);
     } else {

@@ -8,6 +8,7 @@
 #include "engine/method.h"
 #include "engine/wipe.h"
 #include "platform/paths.h"
+#include "platform/stale_outputs.h"
 #include "processing/file_lists.h"
 #include "processing/list_names.h"
 
@@ -56,6 +57,11 @@ FileOperations::FileOperations(TKV_Pwd& pwd, TKV_PrgState& state, TKV_DirCryptor
       progress_(progress),
       port_(port),
       lists_(lists) {}
+
+void FileOperations::WipeLeftoversIn(const QString& dir) {
+  if (!cleanedDirs_.insert(dir).second) return;
+  WipeStaleTempOutputs(Native(dir), OldestRunningLockmereStart());
+}
 
 bool FileOperations::ListsShowWorkDir() const {
   return lists_ && lists_->ShownDir() == work_.WorkDir;
@@ -113,6 +119,7 @@ bool FileOperations::EncrFile(const QString& name, int method) {
   if (RefuseMissingOrLink(source)) return false;
   if (!ConfirmOverwrite(target, "encrypted")) return false;
 
+  WipeLeftoversIn(work_.WorkDir);
   const int mode = ModeOf(source);
   MakeArchiveOnly(source, mode);
   const int use = method ? method : options_.EncryptMethod();
@@ -152,6 +159,7 @@ bool FileOperations::DecrFile(const QString& name) {
   if (RefuseMissingOrLink(source)) return false;
   if (!ConfirmOverwrite(target, "non encrypted")) return false;
 
+  WipeLeftoversIn(work_.WorkDir);
   const int mode = ModeOf(source);
   const int method = MethodOfFile(source);
   MakeArchiveOnly(source, mode);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "engine/crypt_unit.h"
 #include "platform/program_options.h"
@@ -68,6 +69,9 @@ class FileOperations {
   void RunEngine(ActivityFlag activity, const QString& status,
                  const std::function<CryptResult()>& run);
   bool ListsShowWorkDir() const;
+  // Once per directory and run of the program: wipes the temporary outputs
+  // that a killed Lockmere left there.
+  void WipeLeftoversIn(const QString& dir);
 
   TKV_Pwd& pwd_;
   TKV_PrgState& state_;
@@ -79,6 +83,7 @@ class FileOperations {
   CryptResult lastResult_ = crOk;
   bool record_ = false;
   std::map<QString, DecryptedWith> decrypted_;
+  std::set<QString> cleanedDirs_;
 };
 
 }  // namespace lockmere

@@ -56,6 +56,16 @@ QString CommandLine::ResolveFileName(const QString& argument, bool* ok) {
 
 bool CommandLine::Encrypt(const QString& name, const QString& full) {
   if (c_.prompts.PromptToEncrypt(name) != prOk) return false;
+  // The person asked for the password to be kept in the database: without
+  // the master password it cannot be, and the file must not end up under a
+  // password that only their memory holds.
+  if (c_.state.SavePwdForList && !c_.table.EnsureMasterPwd()) {
+    c_.port.ShowMessage(QStringLiteral("The password of %1 cannot be stored in the database "
+                                       "without the master password; the file was left as it is.")
+                            .arg(full),
+                        MessageType::Error, mbOK);
+    return false;
+  }
   const bool done = c_.ops.EncrFile(name, c_.options.EncryptMethod());
   if (c_.state.SavePwdForList) c_.table.StorePwd(full);
   return done;

@@ -1,5 +1,6 @@
 #include "shell/open_files.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "platform/open_file_check.h"
@@ -33,9 +34,19 @@ void OpenFiles::EncryptAgain(const QString& name, const DecryptedWith& with) {
   c_.pwd.PasswordLength = currentLength;
 }
 
+void OpenFiles::ReportLeftPlain(const QString& full) {
+  if (!QFileInfo::exists(full)) return;
+  ++c_.state.Incomplete;
+  c_.port.ShowMessage(
+      QStringLiteral("File %1 could not be encrypted again and was left decrypted.").arg(full),
+      MessageType::Error, mbOK);
+}
+
 void OpenFiles::ProcessDecrCmd(const QString& verb, const QString& path) {
   OpFilesR& table = c_.state.OpenFiles;
-  if (table.Count >= kOpenFileSlots) return;
+  // A full table: nothing is decrypted from the lists. A file of the command
+  // line is decrypted already, and goes back below.
+  if (table.Count >= kOpenFileSlots && path.isEmpty()) return;
   if (path.isEmpty()) {
     c_.ops.SetRecordDecrypted(true);
     runner_.ProcessFileList(true);
@@ -45,22 +56,30 @@ void OpenFiles::ProcessDecrCmd(const QString& verb, const QString& path) {
   }
   const QStringList entries = c_.work.SelectedNames;
   for (const QString& entry : entries) {
-    if (table.Count >= kOpenFileSlots) break;
     const QString name = PlainNameOf(entry, c_.options.ShowCry);
     const QString full = MakePath(c_.work.WorkDir, name);
     DecryptedWith with;
     if (!c_.ops.TakeDecryptedWith(full, &with)) continue;  // skipped or failed
     if (!QFileInfo::exists(full)) continue;
-    auto process = OpenAssociatedApp(full, c_.work.WorkDir, verb);
+    const bool full20 = table.Count >= kOpenFileSlots;
+    auto process = full20 ? nullptr : OpenAssociatedApp(full, c_.work.WorkDir, verb);
     if (process) {
       CreateFileObject(full, std::move(process), std::move(with));
     } else {
+      // Not handed over: the file goes back under its password at once.
       c_.progress.RaiseLists();
       EncryptAgain(name, with);
       c_.progress.DropLists();
       c_.port.ShowMessage(
-          QStringLiteral("Unable to shell the respective application for the file %1 .").arg(full),
+          full20 ? QStringLiteral("No more than %1 files can be open in applications at once; "
+                                  "file %2 was not opened.")
+                       .arg(kOpenFileSlots)
+                       .arg(full)
+                 : QStringLiteral("Unable to shell the respective application for the file %1 .")
+                       .arg(full),
           MessageType::Error, mbOK);
+      ++c_.state.Incomplete;
+      ReportLeftPlain(full);
     }
   }
   c_.ops.SetRecordDecrypted(false);
@@ -119,7 +138,39 @@ void OpenFiles::NotifyOpenFiles() {
     // Another operation holds the working set, or waits in a prompt.
     if (slot.Running || c_.state.Busy() || c_.state.InPrompt) continue;
     if (!ReadyForEncryption(slot)) continue;
+    EncryptSlot(slot);
+  }
+  if (table.Count == 0) NotifyOpenFiles_Timer.stop();
+}
 
+void OpenFiles::EncryptAllNow(int withinMs) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [this] { c_.state.StopRequested = true; });
+  deadline.start(withinMs);
+  for (OpenFileInfoR& slot : c_.state.OpenFiles.Files) {
+    if (!slot.InUse) continue;
+    if (clock.elapsed() >= withinMs) break;
+    c_.state.StopRequested = false;
+    if (!EncryptSlot(slot)) break;  // out of time
+  }
+  c_.state.StopRequested = false;
+  if (c_.state.OpenFiles.Count == 0) NotifyOpenFiles_Timer.stop();
+}
+
+QStringList OpenFiles::NamesOut() const {
+  QStringList names;
+  for (const OpenFileInfoR& slot : c_.state.OpenFiles.Files) {
+    if (slot.InUse) names << slot.FileName;
+  }
+  return names;
+}
+
+bool OpenFiles::EncryptSlot(OpenFileInfoR& slot) {
+  OpFilesR& table = c_.state.OpenFiles;
+  {
     const TKV_DirCryptor saved = c_.work;
     c_.state.Activity = paEncrypting;
     c_.work.SelectedNames.clear();
@@ -140,13 +191,14 @@ void OpenFiles::NotifyOpenFiles() {
       c_.state.StopRequested = false;
       slot.InUse = true;
       ++table.Count;
-      continue;
+      return false;
     }
     slot.Process.reset();
     slot.Password.Clear();
+    ReportLeftPlain(slot.FileName);
     slot.FileName.clear();
   }
-  if (table.Count == 0) NotifyOpenFiles_Timer.stop();
+  return true;
 }
 
 bool OpenFiles::FormCloseQuery() {

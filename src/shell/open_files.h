@@ -27,6 +27,12 @@ class OpenFiles {
                         DecryptedWith with);
   // The poll: encrypts again the files whose applications have ended.
   void NotifyOpenFiles();
+  // The program must end (a termination signal): encrypts the files that are
+  // out now, whether their applications still run or not, for at most
+  // `withinMs`; those it could not finish stay out.
+  void EncryptAllNow(int withinMs);
+  // Full paths of the files that are out.
+  QStringList NamesOut() const;
   // The close check: may the program close now?
   bool FormCloseQuery();
 
@@ -45,6 +51,12 @@ class OpenFiles {
   // Encrypts a file again under the password and method it was decrypted with.
   void EncryptAgain(const QString& name, const DecryptedWith& with);
   bool ReadyForEncryption(OpenFileInfoR& slot);
+  // Encrypts the file of a slot again and frees the slot; false (the slot
+  // kept) when the encryption was stopped.
+  bool EncryptSlot(OpenFileInfoR& slot);
+  // Says that a file handed out is still plain (its encryption failed or was
+  // refused) and counts it as not done.
+  void ReportLeftPlain(const QString& full);
 
   RunContext c_;
   BatchRunner& runner_;

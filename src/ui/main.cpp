@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QIcon>
 
+#include "platform/termination_signals.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/delete_dialog.h"
 #include "ui/dialogs/drive_error_dialog.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
   preferences.openHelp = [&window](int context) { window.OpenHelp(context); };
   window.SetDialogs(
       {&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd, &tip});
+  // SIGTERM, SIGHUP and Ctrl-C in the starting terminal stop the running file
+  // as the Stop button does, and the program ends.
+  TerminationSignals stopSignals(true);
+  stopSignals.onSignal = [&window](int signo) { window.Terminate(signo); };
   window.show();
   return app.exec();
 }

@@ -445,6 +445,18 @@ void TMainWin::EnterTree() {
 }
 
 void TMainWin::closeEvent(QCloseEvent* event) {
+  Program& p = *program_;
+  if (p.state.Busy()) {
+    // A file is processed: the request is not lost. With the Stop question
+    // answered, the run stops as for Stop and the window closes after it.
+    event->ignore();
+    if (closeAfterStop_ || terminatingSignal_) return;
+    p.runner.StopProcess_ButtonClick();
+    if (!p.state.StopRequested) return;
+    closeAfterStop_ = true;
+    QTimer::singleShot(50, this, &TMainWin::CloseWhenIdle);
+    return;
+  }
   if (!program_->openFiles.FormCloseQuery()) {
     port_.SetClosing(false);
     event->ignore();
@@ -452,6 +464,40 @@ void TMainWin::closeEvent(QCloseEvent* event) {
   }
   SaveSettings();
   event->accept();
+}
+
+void TMainWin::CloseWhenIdle() {
+  if (program_->state.Busy()) {
+    QTimer::singleShot(50, this, &TMainWin::CloseWhenIdle);
+    return;
+  }
+  closeAfterStop_ = false;
+  close();
+}
+
+void TMainWin::Terminate(int signo) {
+  if (terminatingSignal_) return;
+  terminatingSignal_ = signo;
+  // Questions and prompts from now on close at once as cancelled.
+  port_.SetClosing(true);
+  program_->state.StopRequested = true;
+  FinishTermination();
+}
+
+void TMainWin::FinishTermination() {
+  Program& p = *program_;
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    p.state.StopRequested = true;
+    modal->close();
+  }
+  if (p.state.Busy() || QApplication::activeModalWidget()) {
+    QTimer::singleShot(50, this, &TMainWin::FinishTermination);
+    return;
+  }
+  p.state.StopRequested = false;
+  p.openFiles.EncryptAllNow(4000);
+  SaveSettings();
+  QCoreApplication::exit(128 + terminatingSignal_);
 }
 
 void TMainWin::SelectMethod(int method) {

@@ -72,6 +72,10 @@ class TMainWin : public QMainWindow {
   void SelectMethod(int method);
 
   void OpenHelp(int context);
+  // A termination signal (SIGTERM, SIGHUP): stops what runs as the Stop
+  // button does, encrypts again the files that are out in applications (for
+  // a few seconds at most) and ends the program with status 128 + signo.
+  void Terminate(int signo);
   QLabel* StatusLine() const { return statusLine_; }
   QLabel* StatLabel(StatPanel panel) const;
 
@@ -132,6 +136,9 @@ class TMainWin : public QMainWindow {
   void TreeDirectoryChosen(const QModelIndex& index);
   void FollowDirectory(const QString& dir);
   void EnterTree();
+  // Closes (or ends, after a signal) once the stopped run has come to rest.
+  void CloseWhenIdle();
+  void FinishTermination();
 
   StartOptions options_;
   WidgetPort port_;
@@ -147,6 +154,8 @@ class TMainWin : public QMainWindow {
   QActionGroup* viewGroup_ = nullptr;
   bool started_ = false;
   bool followingDirectory_ = false;
+  bool closeAfterStop_ = false;
+  int terminatingSignal_ = 0;
 };
 
 }  // namespace lockmere

@@ -151,9 +151,14 @@ TEST_F(OpenFilesTest, TwentyFilesAtMost) {
   program.pwd.OnePerSession = true;
   program.policy.HandOverPass("password-F");
   const auto o = program.commandLine.ProcessParameters({"/open", Path("full.txt.cry")});
-  EXPECT_TRUE(Has("full.txt"));  // decrypted, not opened
+  // Decrypted, but not opened: it goes back under its password at once, and
+  // the run says so and counts as not done.
+  EXPECT_FALSE(Has("full.txt"));
+  EXPECT_EQ(DecryptCopy("full.txt.cry", "password-F"), "text of full.txt");
   EXPECT_TRUE(launcher.launches.empty());
   EXPECT_EQ(o.succeeded, 1);
+  EXPECT_GT(program.state.Incomplete, 0);
+  EXPECT_TRUE(port.MessageTexts().back().startsWith("No more than 20 files"));
 }
 
 TEST_F(OpenFilesTest, FailedHandOverEncryptsAgainAtOnce) {
