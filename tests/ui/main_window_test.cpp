@@ -272,6 +272,96 @@ class MainWindowTest : public QObject {
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
   }
 
+  void listCommandsActOnTheShownDirectoryAfterTheCommandLine() {
+    // A command line that works in another directory and then leaves the
+    // window open: the lists still show the start directory, and a command
+    // from them must act there, not on a same-named file elsewhere.
+    QTemporaryDir other;
+    const QString elsewhere = other.path() + "/same.txt";
+    Write("same.txt", "shown");
+    {
+      QFile f(elsewhere);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("elsewhere");
+      QFile g(other.path() + "/x.txt");
+      QVERIFY(g.open(QIODevice::WriteOnly));
+      g.write("x");
+    }
+    ModalDriver driver;
+    driver.Expect("lockmere::TEncrypt", [](QWidget* w) {
+      auto* d = static_cast<TEncrypt*>(w);
+      Type(d->MaskEdit1, "Secret-12");
+      Type(d->MaskEdit2, "Secret-12");
+      Enter(d->MaskEdit2);
+    });
+    driver.Expect("QMessageBox", [](QWidget* box) {
+      QVERIFY(test::MessageText(box).startsWith("Cannot open the directory of"));
+      test::Press(box, QMessageBox::Ok);
+    });
+    Start({other.path() + "/x.txt", "/no/such/directory/y.txt"});
+    QTRY_VERIFY(QFileInfo::exists(other.path() + "/x.txt.cry"));
+    QVERIFY(h_->win.isVisible());
+    QCOMPARE(h_->win.Prog().lists.ShownDir(), QDir(dir_.path()).canonicalPath());
+
+    Select(h_->win.Source_ListView, {"same.txt"});
+    driver.Expect("lockmere::TDelDialog", [](QWidget* w) {
+      QTest::mouseClick(static_cast<TDelDialog*>(w)->Button3, Qt::LeftButton);
+    });
+    QTimer::singleShot(100, this, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions()) {
+        if (a->text() == "Delete") {
+          menu->setActiveAction(a);
+          QTest::keyClick(menu, Qt::Key_Return);
+        }
+      }
+    });
+    QWidget* viewport = h_->win.Source_ListView->Details()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &event);
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(!Has("same.txt"));  // the shown file was wiped
+    QFile f(elsewhere);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("elsewhere"));  // the other one never touched
+  }
+
+  void closingDuringAFileStopsItFirstThenCloses() {
+    {
+      std::ofstream big(Path("big.bin").toStdString(), std::ios::binary);
+      std::string chunk(1 << 20, 'c');
+      for (int i = 0; i < 96; ++i)
+        big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    Start();
+    Select(h_->win.Source_ListView, {"big.bin"});
+    ModalDriver driver;
+    TMainWin* win = &h_->win;
+    driver.Expect("lockmere::TEncrypt", [win](QWidget* w) {
+      auto* d = static_cast<TEncrypt*>(w);
+      Type(d->MaskEdit1, "Secret-1");
+      Type(d->MaskEdit2, "Secret-1");
+      // The person closes the window once the file is under way.
+      QTimer::singleShot(150, win, [win] { win->close(); });
+      Enter(d->MaskEdit2);
+    });
+    driver.Expect("QMessageBox", [](QWidget* box) {
+      QCOMPARE(test::MessageText(box), QStringLiteral("Do you really want to cancel the process?"));
+      test::Press(box, QMessageBox::Ok);
+    });
+    driver.Expect("QMessageBox", [](QWidget* box) {
+      QCOMPARE(test::MessageText(box), QStringLiteral("You have aborted processing big.bin."));
+      test::Press(box, QMessageBox::Ok);
+    });
+    h_->win.Encrypt_Button->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QTRY_VERIFY(!h_->win.isVisible());  // the close was not lost
+    QCOMPARE(QFileInfo(Path("big.bin")).size(), qint64(96) << 20);
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+  }
+
   void deleteAllFromTheListMenu() {
     for (const char* n : {"d1", "d2", "d3"}) Write(n, n);
     Start();
