@@ -38,9 +38,6 @@ int FileIo::Close(int fd) {
 int FileIo::Lstat(const std::string& path, struct stat* st) {
   return ::lstat(path.c_str(), st);
 }
-int FileIo::Chmod(const std::string& path, mode_t mode) {
-  return ::chmod(path.c_str(), mode);
-}
 int FileIo::Unlink(const std::string& path) {
   return ::unlink(path.c_str());
 }

@@ -23,7 +23,6 @@ class FileIo {
   virtual int Fstat(int fd, struct stat* st);
   virtual int Close(int fd);
   virtual int Lstat(const std::string& path, struct stat* st);
-  virtual int Chmod(const std::string& path, mode_t mode);
   virtual int Unlink(const std::string& path);
   // Renames, failing with EEXIST instead of replacing an existing `to`.
   virtual int RenameNoReplace(const std::string& from, const std::string& to);

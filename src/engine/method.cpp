@@ -52,19 +52,21 @@ const char* MethodName(int method) noexcept {
 
 std::string ReadMethodName(const std::string& path, FileIo& io) {
   struct stat st;
-  if (io.Lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "-";
+  const ScopedFd handle(io, io.OpenPathOnly(path));
+  if (handle.get() < 0 || io.Fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "-";
   // A file the owner may not read is opened for the moment with owner read
-  // permission and then given its former mode back.
+  // permission and then given its former mode back, all through a descriptor
+  // of that file.
   const bool lift = (st.st_mode & S_IRUSR) == 0;
-  if (lift && io.Chmod(path, (st.st_mode & 07777) | S_IRUSR) != 0) return "-";
+  if (lift && io.Fchmod(handle.get(), (st.st_mode & 07777) | S_IRUSR) != 0) return "-";
   unsigned char magic[4];
   ssize_t got = -1;
-  const int fd = io.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = io.Reopen(handle.get(), O_RDONLY | O_NONBLOCK);
   if (fd >= 0) {
     got = ReadFull(io, fd, magic, sizeof magic);
     io.Close(fd);
   }
-  if (lift) io.Chmod(path, st.st_mode & 07777);
+  if (lift) io.Fchmod(handle.get(), st.st_mode & 07777);
   if (got != 4) return "-";
   switch (magic[3]) {
     case '7':
