@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,113 @@ TEST_F(CliSafety, SignalsDuringADecryptionLeaveOneWholeFile) {
     }
     WriteBytes(F("data.bin.cry"), encrypted);
   }
+}
+
+TEST_F(CliSafety, TheWindowStopsLikeStopOnTermination) {
+  // The window program, started on a command line that decrypts a file, is
+  // sent SIGTERM or SIGHUP at a random moment: one whole file stays.
+  WriteBig("data.bin", 24, 'w');
+  const auto plain = ReadBytes(F("data.bin"));
+  ASSERT_EQ(Run({"/idea", "/pass:Window-Pass-1", "data.bin"}).status, 0);
+  const auto encrypted = ReadBytes(F("data.bin.cry"));
+  // "One password for a session": the command line's password answers the
+  // prompt, and no tip of the day waits for a click.
+  const std::string ini = home.File("config/Lockmere/crypt file.ini");
+  auto settings = ReadBytes(ini);
+  std::string text(settings.begin(), settings.end());
+  for (auto [from, to] : {std::pair<std::string, std::string>{"OnePassword=0", "OnePassword=1"},
+                          {"ShowTIP=1", "ShowTIP=0"}}) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  WriteBytes(ini, test::Bytes(text.begin(), text.end()));
+
+  std::mt19937 random(99);
+  for (int sig : {SIGTERM, SIGHUP, SIGTERM}) {
+    const int delayMs = 200 + static_cast<int>(random() % 600);
+    SCOPED_TRACE(std::to_string(sig) + " after " + std::to_string(delayMs) + " ms");
+    QProcess p;
+    Prepare(p, {});
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProgram(LOCKMERE_GUI);
+    p.setArguments({"/pass:Window-Pass-1", "data.bin.cry"});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(static_cast<unsigned long>(delayMs));
+    ::kill(static_cast<pid_t>(p.processId()), sig);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitStatus() == QProcess::NormalExit) {
+      EXPECT_EQ(p.exitCode(), 128 + sig);
+    }
+    const auto entries = files.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    if (entries[0] == "data.bin") {
+      EXPECT_EQ(ReadBytes(F("data.bin")), plain);
+      ::unlink(F("data.bin").c_str());
+    } else {
+      EXPECT_EQ(entries[0], "data.bin.cry");
+      EXPECT_EQ(ReadBytes(F("data.bin.cry")), encrypted);
+      ::unlink(F("data.bin.cry").c_str());
+    }
+    WriteBytes(F("data.bin.cry"), encrypted);
+  }
+}
+
+TEST_F(CliSafety, TerminationEncryptsFilesOutInApplicationsAgain) {
+  // A viewer that keeps the file out until it is killed, named the default
+  // application for text files in a private XDG tree.
+  test::TempDir xdg;
+  std::filesystem::create_directories(xdg.File("data/applications"));
+  std::filesystem::create_directories(xdg.File("config"));
+  const std::string pidFile = xdg.File("viewer.pid");
+  const std::string script = xdg.File("viewer.sh");
+  {
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile << "'\nexec sleep 60\n";
+    std::ofstream(xdg.File("data/applications/test-viewer.desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" << script
+        << " %f\nMimeType=text/plain;\n";
+    std::ofstream(xdg.File("config/mimeapps.list"))
+        << "[Default Applications]\ntext/plain=test-viewer.desktop\n";
+  }
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  WriteBytes(F("letter.txt"), {'h', 'i', '\n'});
+  ASSERT_EQ(Run({"/pass:Letter-Pass-1", "letter.txt"}).status, 0);
+
+  QProcess p;
+  Prepare(p, {"/pass:Letter-Pass-1", "/open", "letter.txt.cry"});
+  QProcessEnvironment env = p.processEnvironment();
+  const QString mime = QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime",
+                                              QStandardPaths::LocateDirectory);
+  std::filesystem::create_directories(xdg.File("sys"));
+  if (!mime.isEmpty()) {
+    std::filesystem::create_directory_symlink(mime.toStdString(), xdg.File("sys/mime"));
+  }
+  env.insert("XDG_DATA_HOME", Q(xdg.File("data")));
+  env.insert("XDG_DATA_DIRS", Q(xdg.File("sys")));
+  env.insert("XDG_CONFIG_DIRS", Q(xdg.File("config")));
+  env.insert("XDG_CURRENT_DESKTOP", "");
+  p.setProcessEnvironment(env);
+  // mimeapps.list is read from XDG_CONFIG_HOME, where the settings also live.
+  std::filesystem::create_directories(home.File("config"));
+  std::filesystem::copy_file(xdg.File("config/mimeapps.list"), home.File("config/mimeapps.list"));
+  p.start();
+  ASSERT_TRUE(p.waitForStarted());
+  for (int i = 0; i < 1000 && !Exists(pidFile); ++i) QThread::msleep(10);
+  ASSERT_TRUE(Exists(pidFile)) << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+  EXPECT_TRUE(Exists(F("letter.txt")));  // out in the viewer
+  const pid_t cli = ChildOf(static_cast<pid_t>(p.processId()));
+  ::kill(cli, SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+  EXPECT_EQ(files.Entries(), std::vector<std::string>{"letter.txt.cry"});
+  pid_t viewer = 0;
+  std::ifstream(pidFile) >> viewer;
+  if (viewer > 0) ::kill(viewer, SIGKILL);
+  EXPECT_EQ(Run({"/pass:Letter-Pass-1", "letter.txt.cry"}).status, 0);
+  EXPECT_EQ(ReadBytes(F("letter.txt")), (test::Bytes{'h', 'i', '\n'}));
 }
 
 TEST_F(CliSafety, WithoutATerminalEveryRefusalIsSaid) {
