@@ -50,7 +50,9 @@ class CliTerminal : public ::testing::Test {
   // standard error; each password prompt is answered with the next of
   // `answers` and Enter, once the program has turned echo off. A prompt with
   // no answer left is given the end of input.
-  TtyRun Run(const std::vector<std::string>& args, std::vector<std::string> answers) {
+  // With `typeAhead`, all answers are typed at once before the first prompt.
+  TtyRun Run(const std::vector<std::string>& args, std::vector<std::string> answers,
+             bool typeAhead = false) {
     TtyRun run;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
@@ -86,6 +88,12 @@ class CliTerminal : public ::testing::Test {
       _exit(127);
     }
 
+    if (typeAhead) {
+      std::string keys;
+      for (const auto& a : answers) keys += a + "\r";
+      EXPECT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+      answers.clear();
+    }
     std::size_t answeredUpTo = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -96,7 +104,7 @@ class CliTerminal : public ::testing::Test {
         if (n <= 0 && errno != EINTR && errno != EAGAIN) break;  // EIO: the program has ended
         if (n > 0) run.output.append(buf, static_cast<std::size_t>(n));
       }
-      if (!PromptAt(run.output, answeredUpTo)) continue;
+      if (typeAhead || !PromptAt(run.output, answeredUpTo)) continue;
       // Type only once echo is off, as a person would after the prompt.
       termios t{};
       for (int i = 0; i < 500 && tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO); ++i) {
@@ -246,6 +254,16 @@ TEST_F(CliTerminal, CharacterWithoutAByteIsRefusedAndAskedAgain) {
       << r.output;
   const Bytes file = ReadBytes(F("a.txt.cry"));
   const Bytes key = KeyOf('B', "Pass-W1");
+  EXPECT_EQ(file[12] | (file[13] << 8), Crc32Update(0, key.data(), key.size()) & 0xFFFF);
+}
+
+// A script that types both entries before the prompts show loses neither.
+TEST_F(CliTerminal, PasswordsTypedAheadAreNotLost) {
+  WriteBytes(F("b.txt"), {'x'});
+  const TtyRun r = Run({"/des", "b.txt"}, {"Ahead-1", "Ahead-1"}, /*typeAhead=*/true);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const Bytes file = ReadBytes(F("b.txt.cry"));
+  const Bytes key = KeyOf('B', "Ahead-1");
   EXPECT_EQ(file[12] | (file[13] << 8), Crc32Update(0, key.data(), key.size()) & 0xFFFF);
 }
 
