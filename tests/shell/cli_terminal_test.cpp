@@ -51,8 +51,10 @@ class CliTerminal : public ::testing::Test {
   // `answers` and Enter, once the program has turned echo off. A prompt with
   // no answer left is given the end of input.
   // With `typeAhead`, all answers are typed at once before the first prompt.
+  // Without `controlling`, the pseudo-terminal takes only the program's
+  // output, and the program has no terminal to ask on.
   TtyRun Run(const std::vector<std::string>& args, std::vector<std::string> answers,
-             bool typeAhead = false) {
+             bool typeAhead = false, bool controlling = true) {
     TtyRun run;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
@@ -79,7 +81,8 @@ class CliTerminal : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       setsid();
-      const int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
+      // Opened without O_NOCTTY, it becomes the controlling terminal.
+      const int slave = open(slaveName.c_str(), O_RDWR | (controlling ? 0 : O_NOCTTY));
       if (slave < 0) _exit(126);
       dup2(slave, 0), dup2(slave, 1), dup2(slave, 2);
       close(master);
@@ -265,6 +268,25 @@ TEST_F(CliTerminal, PasswordsTypedAheadAreNotLost) {
   const Bytes file = ReadBytes(F("b.txt.cry"));
   const Bytes key = KeyOf('B', "Ahead-1");
   EXPECT_EQ(file[12] | (file[13] << 8), Crc32Update(0, key.data(), key.size()) & 0xFFFF);
+}
+
+// Without a terminal, a password given with "/pass:" keys the file with the
+// same Windows-1252 bytes as the one typed.
+TEST_F(CliTerminal, CommandLinePasswordWithoutATerminalKeysTheSameBytes) {
+  const Bytes plain = test::PatternBytes(1000, 2);
+  WriteBytes(F("report.txt"), plain);
+  const auto& c = kAccented[0];
+  TtyRun r = Run({c.method, std::string("/pass:") + c.typed, "report.txt"}, {}, false, false);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const Bytes file = ReadBytes(F("report.txt.cry"));
+  const Bytes key = KeyOf(c.magic, c.keyBytes);
+  Bytes deciphered = OracleCbc(c.magic, key, Bytes(file.begin() + 35, file.end()), false);
+  deciphered.resize(plain.size());
+  EXPECT_EQ(deciphered, plain);
+
+  r = Run({std::string("/pass:") + c.typed, "report.txt.cry"}, {}, false, false);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReadBytes(F("report.txt")), plain);
 }
 
 }  // namespace
