@@ -11,6 +11,7 @@
 
 #include "cli/terminal_port.h"
 #include "engine/key_derivation.h"
+#include "passwords/password_text.h"
 #include "platform/settings_store.h"
 #include "platform/termination_signals.h"
 #include "platform/xdg_launcher.h"
@@ -89,13 +90,14 @@ int main(int argc, char** argv) {
   TerminalPort port(terminal);
   XdgLauncher launcher;
   Program program(port, launcher);
+  // The held password as a prompt would have received it typed: as text.
   port.heldPassword = [&program] {
     SecureBytes clear;
     if (program.pwd.PasswordSet) {
       clear = program.pwd.Password;
       MaskBytes(clear.data(), clear.size());
     }
-    return clear;
+    return DecodePasswordText(clear.data(), clear.size());
   };
 
   // A signal at a question or a password prompt ends the run at once.

@@ -9,6 +9,7 @@
 
 #include "block_cipher.h"
 #include "byte_order.h"
+#include "file_checks.h"
 #include "key_derivation.h"
 #include "progress.h"
 #include "temp_output.h"
@@ -76,6 +77,8 @@ CryptResult TKV_Pwd::EncryptFile(const std::string& source, int methodCode, int 
   const int64_t size = st.st_size;
   lastSource_ = FileIdentity::Of(st);
 
+  // A directory of the encrypted name can never be replaced by the output.
+  if (IsDirectoryAt(io, source + kCryExtension)) return crCreateFailed;
   TempOutput out(io);
   if (!out.Create(source + kCryExtension)) return crCreateFailed;
   Buffer buffer(kChunkSize);

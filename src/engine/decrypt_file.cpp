@@ -8,6 +8,7 @@
 #include "block_cipher.h"
 #include "byte_order.h"
 #include "crypt_unit.h"
+#include "file_checks.h"
 #include "key_derivation.h"
 #include "progress.h"
 #include "temp_output.h"
@@ -35,6 +36,8 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path, int outputMode) {
   struct stat st;
   if (io.Fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) return crOpenFailed;
   lastSource_ = FileIdentity::Of(st);
+  // A directory of the plain name can never be replaced by the plain file.
+  if (IsDirectoryAt(io, target)) return crCreateFailed;
 
   unsigned char header[kHeaderSize];
   if (ReadFull(io, src, header, kLegacyHeaderSize) != kLegacyHeaderSize) return crReadFailed;
@@ -56,15 +59,15 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path, int outputMode) {
     return crBadPassword;
   }
 
-  // A size that the data area cannot hold, or a data area of partial blocks,
-  // is a damaged file: it could only fail its checksum (or pass it by chance
-  // with a short output), so it fails like a wrong password before any work.
+  // A size that the data area cannot hold is a damaged or forged file: it
+  // could only fail its checksum, so it fails like a wrong password before
+  // any work. Only the padded data are deciphered; bytes after them are not
+  // part of the file's content.
   const int32_t size = static_cast<int32_t>(GetLE32(header + 4));
   const uint32_t storedCrc = GetLE32(header + 8);
-  const int64_t dataLength = static_cast<int64_t>(st.st_size) - HeaderLengthOf(method);
-  if (size < 0 || dataLength % 8 != 0 || int64_t{size} + 8 - size % 8 > dataLength) {
-    return crBadPassword;
-  }
+  const int64_t dataLength =
+      PaddedDataLength(size, static_cast<int64_t>(st.st_size) - HeaderLengthOf(method));
+  if (dataLength < 0) return crBadPassword;
 
   TempOutput out(io);
   if (!out.Create(target)) return crCreateFailed;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "passwords/password_text.h"
+
 namespace lockmere {
 
 MasterPasswordDialog::MasterPasswordDialog(TKV_PwdTable& table, UserPort& port,
@@ -32,21 +34,26 @@ void MasterPasswordDialog::PromptForMasterPwd() {
 
 SubmitOutcome MasterPasswordDialog::Submit_ButtonClick(const PasswordEntry& entry) {
   if (entry.focusInFirst) return SubmitOutcome::MoveFocusToSecond;
-  const std::size_t length = entry.first.size();
-  const char* error = nullptr;
-  if (length < 6) {
-    error = "Too few characters in password.";
+  // Lengths count characters: the key bytes of the password.
+  SecureBytes bytes;
+  const bool usable = EncodePasswordText(entry.first, &bytes);
+  const std::size_t length = bytes.size();
+  QString error;
+  if (!usable) {
+    error = UnusablePasswordMessage();
+  } else if (length < 6) {
+    error = QStringLiteral("Too few characters in password.");
   } else if (length > 16) {
-    error = "Too many characters in password.";
+    error = QStringLiteral("Too many characters in password.");
   } else if (entry.first.size() != entry.second.size() ||
-             std::memcmp(entry.first.data(), entry.second.data(), length) != 0) {
-    error = "Verification failed.";
+             std::memcmp(entry.first.data(), entry.second.data(), entry.first.size()) != 0) {
+    error = QStringLiteral("Verification failed.");
   }
-  if (error) {
-    port_.ShowMessage(QString::fromLatin1(error), MessageType::Error, mbOK);
+  if (!error.isEmpty()) {
+    port_.ShowMessage(error, MessageType::Error, mbOK);
     return SubmitOutcome::StayOpen;
   }
-  master_.SetClearPassword(entry.first.data(), length);
+  master_.SetClearPassword(bytes.data(), length);
   // A database that is missing or cannot be read does not stop the password
   // from being accepted; only a key check that does not match does.
   if (table_.ReadTable(false) == crBadPassword) {

@@ -1,5 +1,7 @@
 #include "passwords/password_policy.h"
 
+#include "passwords/password_text.h"
+
 namespace lockmere {
 
 PasswordPolicy::PasswordPolicy(TKV_Pwd& pwd, TKV_MasterPass& master, UserPort& port)
@@ -43,15 +45,31 @@ void PasswordPolicy::NotifyOfMethodChange() {
       "password."));
 }
 
-void PasswordPolicy::HandOverPass(const QByteArray& text) {
-  pwd_.SetClearPassword(text.constData(), static_cast<std::size_t>(text.size()));
-  pwd_.FromCommandLine = true;
-  if (text.size() > 5) pwd_.PasswordSet = true;
+namespace {
+
+// Holds a password handed over by a switch; a short one is held but not set.
+bool HandOver(TKV_Pwd& holder, UserPort& port, const QByteArray& text, const QString& source) {
+  SecureBytes bytes;
+  if (!EncodePasswordText(text.constData(), static_cast<std::size_t>(text.size()), &bytes)) {
+    holder.ForgetPassword();
+    port.ShowMessage(UnusablePasswordMessage(source), MessageType::Error, mbOK);
+    return false;
+  }
+  holder.SetClearPassword(bytes.data(), bytes.size());
+  if (bytes.size() > 5) holder.PasswordSet = true;
+  return true;
 }
 
-void PasswordPolicy::HandOverMasterPass(const QByteArray& text) {
-  master_.SetClearPassword(text.constData(), static_cast<std::size_t>(text.size()));
-  if (text.size() > 5) master_.PasswordSet = true;
+}  // namespace
+
+bool PasswordPolicy::HandOverPass(const QByteArray& text, const QString& source) {
+  if (!HandOver(pwd_, port_, text, source)) return false;
+  pwd_.FromCommandLine = true;
+  return true;
+}
+
+bool PasswordPolicy::HandOverMasterPass(const QByteArray& text, const QString& source) {
+  return HandOver(master_, port_, text, source);
 }
 
 }  // namespace lockmere

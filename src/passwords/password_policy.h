@@ -28,9 +28,13 @@ class PasswordPolicy {
   void NotifyOfMethodChange();
 
   // Hand-over from the command line: "/pass:" and "/masterpass:" with the
-  // text after the switch, letter case kept.
-  void HandOverPass(const QByteArray& text);
-  void HandOverMasterPass(const QByteArray& text);
+  // text after the switch (UTF-8), letter case kept. A text with a character
+  // that a password cannot hold is refused with a message, and no password
+  // is held afterwards, so none that the person did not mean is used; the
+  // result is then false. `source` names the switch in that message.
+  bool HandOverPass(const QByteArray& text, const QString& source = QStringLiteral("/pass:"));
+  bool HandOverMasterPass(const QByteArray& text,
+                          const QString& source = QStringLiteral("/masterpass:"));
 
   // Once a second while a session password has a lifetime.
   QTimer PwdTimer;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/method.h"
+#include "passwords/password_text.h"
+#include "platform/crypted_names.h"
 #include "platform/paths.h"
 
 namespace lockmere {
@@ -12,9 +14,23 @@ namespace {
 constexpr int kMinLength = 6;
 constexpr int kMaxDecryptLength = 24;
 
-SubmitOutcome Refuse(UserPort& port, const char* text) {
-  port.ShowMessage(QString::fromLatin1(text), MessageType::Error, mbOK);
+SubmitOutcome Refuse(UserPort& port, const QString& text) {
+  port.ShowMessage(text, MessageType::Error, mbOK);
   return SubmitOutcome::StayOpen;
+}
+SubmitOutcome Refuse(UserPort& port, const char* text) {
+  return Refuse(port, QString::fromLatin1(text));
+}
+
+// The length rule of a prompt, in characters of the password: its key bytes.
+// A character that has no byte refuses the password first.
+SubmitOutcome CheckLength(UserPort& port, const SecureBytes& typed, int maxLength) {
+  SecureBytes bytes;
+  if (!EncodePasswordText(typed, &bytes)) return Refuse(port, UnusablePasswordMessage());
+  const int length = static_cast<int>(bytes.size());
+  if (length < kMinLength) return Refuse(port, "Too few characters in password.");
+  if (length > maxLength) return Refuse(port, "Too many characters in password.");
+  return SubmitOutcome::Accept;
 }
 
 }  // namespace
@@ -47,8 +63,9 @@ FilePromptSetup PasswordPrompts::Setup(bool encrypting, const QString& name) con
     s.savePwdChecked = master_.Store;
     s.methodLabel = QString::fromLatin1(MethodName(options_.EncryptMethod()));
   } else {
-    QString path = MakePath(*run_.workDir, name);
-    if (!options_.ShowCry) path += QLatin1String(kCryExtension);
+    // The file the decryption will read, also when its ".cry" is in capitals.
+    const QString path =
+        MakePath(*run_.workDir, CryptedFileName(*run_.workDir, name, options_.ShowCry));
     s.methodLabel = QString::fromStdString(ReadMethodName(QFile::encodeName(path).toStdString()));
   }
   s.enterLabel = QStringLiteral("Enter the password ") + LengthSuffix(s.methodLabel);
@@ -56,7 +73,9 @@ FilePromptSetup PasswordPrompts::Setup(bool encrypting, const QString& name) con
 }
 
 void PasswordPrompts::TakePassword(const PasswordEntry& entry) {
-  pwd_.SetClearPassword(entry.first.data(), entry.first.size());
+  SecureBytes bytes;
+  EncodePasswordText(entry.first, &bytes);  // the Submit has accepted it
+  pwd_.SetClearPassword(bytes.data(), bytes.size());
   pwd_.PasswordSet = true;
   policy_.StartSessionLifetime();
   pwd_.OnePerList = entry.onePerList;
@@ -88,11 +107,9 @@ int PasswordPrompts::PromptToDecrypt(const QString& name) {
 SubmitOutcome PasswordPrompts::EncryptSubmit_ButtonClick(const PasswordEntry& entry) {
   // Enter in the first field leads to the verification field.
   if (entry.focusInFirst) return SubmitOutcome::MoveFocusToSecond;
-  const int length = static_cast<int>(entry.first.size());
-  if (length < kMinLength) return Refuse(port_, "Too few characters in password.");
-  if (length > MaxEncryptLength(options_.EncryptMethod())) {
-    return Refuse(port_, "Too many characters in password.");
-  }
+  const SubmitOutcome rule =
+      CheckLength(port_, entry.first, MaxEncryptLength(options_.EncryptMethod()));
+  if (rule != SubmitOutcome::Accept) return rule;
   if (entry.first.size() != entry.second.size() ||
       std::memcmp(entry.first.data(), entry.second.data(), entry.first.size()) != 0) {
     return Refuse(port_, "Verification failed.");
@@ -101,10 +118,7 @@ SubmitOutcome PasswordPrompts::EncryptSubmit_ButtonClick(const PasswordEntry& en
 }
 
 SubmitOutcome PasswordPrompts::DecryptSubmit_ButtonClick(const PasswordEntry& entry) {
-  const int length = static_cast<int>(entry.first.size());
-  if (length < kMinLength) return Refuse(port_, "Too few characters in password.");
-  if (length > kMaxDecryptLength) return Refuse(port_, "Too many characters in password.");
-  return SubmitOutcome::Accept;
+  return CheckLength(port_, entry.first, kMaxDecryptLength);
 }
 
 }  // namespace lockmere

@@ -133,7 +133,7 @@ TEST(DecryptFailure, LeavesEncryptedFileAndExistingTargetUntouched) {
       {"data cut short",
        [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b.resize(b.size() - 80); }); },
        crBadPassword},
-      {"data not whole blocks",
+      {"padded data cut short by 3 bytes",
        [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b.resize(b.size() - 3); }); }, crBadPassword},
       {"one data byte changed",
        [](Scene& s) { Patch(s.cryPath, [](Bytes& b) { b[35 + 300001] ^= 1; }); }, crBadPassword},
@@ -205,6 +205,31 @@ TEST(DecryptFailure, StoppedRunWipesItsPartialPlainOutput) {
   EXPECT_EQ(io.truncatedTo, std::vector<off_t>{0});
   EXPECT_GE(io.writeSizes.size(), 2u);
   EXPECT_EQ(s.dir.Entries(), std::vector<std::string>{"report.odt.cry"});
+}
+
+// A directory with the name of the output can never be replaced by it: the
+// file is refused as not creatable before its data are read, and everything
+// stays as it was.
+TEST(OutputIsADirectory, IsRefusedBeforeAnyWork) {
+  for (bool decrypting : {true, false}) {
+    SCOPED_TRACE(decrypting ? "decrypt" : "encrypt");
+    Scene s;
+    if (decrypting) s.MakeEncrypted();
+    const std::string target = decrypting ? s.plainPath : s.cryPath;
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    WriteBytes(target + "/inside", Bytes{'k', 'e', 'e', 'p'});
+    const std::string source = decrypting ? s.cryPath : s.plainPath;
+    const Bytes sourceBytes = ReadBytes(source);
+    s.engine.SetFileIo(&s.io);
+    s.Password();
+    EXPECT_EQ(
+        decrypting ? s.engine.DecryptFile(s.cryPath) : s.engine.EncryptFile(s.plainPath, Idea),
+        crCreateFailed);
+    EXPECT_EQ(s.io.reads, 0);
+    EXPECT_EQ(s.dir.Entries().size(), 2u);
+    EXPECT_EQ(ReadBytes(source), sourceBytes);
+    EXPECT_EQ(ReadBytes(target + "/inside"), (Bytes{'k', 'e', 'e', 'p'}));
+  }
 }
 
 }  // namespace

@@ -201,6 +201,49 @@ TEST_F(FileFormat, LegacyLayoutsAndExtraTrailingDataDecrypt) {
   EXPECT_EQ(ReadBytes(path), plain);
 }
 
+// Transfer tools appended bytes to files: a line end, or ^Z filler up to a
+// multiple of 128 bytes. Whole blocks or not, they are not part of the
+// content: exactly `size` bytes come out and the checksum holds. The files
+// are built with the independent ciphers.
+TEST_F(FileFormat, BytesAfterThePaddedDataAreNeverWritten) {
+  const std::string pw = "trail-pw";
+  const struct {
+    int method;
+    char magic;
+    size_t header;
+  } methods[] = {{Idea, '8', 35}, {Des, 'B', 35}, {TripleDes, 'C', 35}, {DesCbcLegacy, 'A', 14}};
+  for (const auto& m : methods) {
+    for (size_t size : {size_t{0}, size_t{7}, size_t{8}, size_t{10235}, size_t{20000}}) {
+      const Bytes plain = test::PatternBytes(size, static_cast<unsigned>(size) + 3);
+      Bytes padPlain = plain;
+      padPlain.resize(size + 8 - size % 8, 0x55);
+      const Bytes key = ExpectedKey(m.method, pw);
+      Bytes file(m.header, 0);
+      file[0] = 'K', file[1] = 'V', file[2] = '9', file[3] = static_cast<unsigned char>(m.magic);
+      PutLE32(file, 4, static_cast<uint32_t>(size));
+      PutLE32(file, 8, Crc32Update(0, plain.data(), plain.size()));
+      const uint32_t check = Crc32Update(0, key.data(), key.size());
+      file[12] = check & 0xFF, file[13] = (check >> 8) & 0xFF;
+      const Bytes data = OracleCbc(m.method, key, padPlain, true);
+      file.insert(file.end(), data.begin(), data.end());
+
+      const Bytes toBlock(128 - file.size() % 128, 0x1A);
+      for (const Bytes& trailer : {Bytes{'\n'}, Bytes{'\r', '\n', 0x1A}, Bytes(8, 0), toBlock,
+                                   test::PatternBytes(13, 1)}) {
+        SCOPED_TRACE("method " + std::to_string(m.method) + " size " + std::to_string(size) +
+                     " trailer " + std::to_string(trailer.size()));
+        Bytes sent = file;
+        sent.insert(sent.end(), trailer.begin(), trailer.end());
+        WriteBytes(dir.File("doc.txt.cry"), sent);
+        SetPassword(pw);
+        ASSERT_EQ(engine.DecryptFile(dir.File("doc.txt.cry")), crOk);
+        EXPECT_EQ(ReadBytes(dir.File("doc.txt")), plain);
+        std::remove(dir.File("doc.txt").c_str());
+      }
+    }
+  }
+}
+
 TEST(MethodNames, DisplayNamesAndReadMethodName) {
   EXPECT_STREQ(MethodName(0), "DES");
   EXPECT_STREQ(MethodName(1), "IDEA");

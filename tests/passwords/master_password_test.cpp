@@ -4,6 +4,7 @@
 
 #include "passwords/master_password_dialog.h"
 #include "passwords/password_policy.h"
+#include "passwords/password_text.h"
 #include "passwords/pwd_table.h"
 #include "support/fake_user_port.h"
 #include "support/temp_dir.h"
@@ -151,6 +152,35 @@ TEST_F(MasterPasswordTest, CommandLineMasterPassword) {
   ASSERT_EQ(table.WriteTable(), crOk);
   policy.HandOverMasterPass("ABCDEFGHIJKLMNOP");
   EXPECT_EQ(table.ReadTable(true), crOk);
+}
+
+// The master password is keyed in Windows-1252 like a file password: a
+// database keyed with those bytes elsewhere opens with the text typed here.
+TEST_F(MasterPasswordTest, TypedCharactersKeyTheDatabaseWithWindows1252Bytes) {
+  MakeDatabase("Kennw\xF6rter-\x80");  // "Kennwörter-€" as the other system keys it
+  std::string o17;
+  for (int i = 0; i < 17; ++i) o17 += "\xC3\xB6";
+  const std::string typed = "Kennw\xC3\xB6rter-\xE2\x82\xAC";
+  port.masterPrompts.push_back({{
+      Entry(o17, o17),
+      Entry("Kennw\xE2\x9C\x93rter", "Kennw\xE2\x9C\x93rter"),
+      Entry(typed, typed),
+  }});
+  dialog.PromptForMasterPwd();
+  EXPECT_EQ(port.MessageTexts(),
+            (std::vector<QString>{"Too many characters in password.", UnusablePasswordMessage()}));
+  EXPECT_TRUE(master.PasswordSet);
+  EXPECT_EQ(master.PasswordLength, 12);
+  EXPECT_EQ(table.ReadTable(true), crOk);
+
+  // The same through "/masterpass:"; a character without a byte holds none.
+  master.ForgetPassword();
+  EXPECT_TRUE(policy.HandOverMasterPass(QByteArray::fromStdString(typed)));
+  EXPECT_EQ(table.ReadTable(true), crOk);
+  port.messages.clear();
+  EXPECT_FALSE(policy.HandOverMasterPass("Kennw\xE2\x9C\x93rter"));
+  EXPECT_FALSE(master.PasswordSet);
+  EXPECT_EQ(port.MessageTexts(), std::vector<QString>{UnusablePasswordMessage("/masterpass:")});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "passwords/password_policy.h"
 #include "passwords/password_prompts.h"
+#include "passwords/password_text.h"
 #include "support/fake_user_port.h"
 #include "support/temp_dir.h"
 
@@ -262,6 +263,101 @@ TEST_F(PromptsTest, CommandLinePassword) {
   EXPECT_EQ(port.fileSetups.size(), 1u);
   port.filePrompts.push_back(test::Submit(Entry("typed-pw2", "typed-pw2")));
   EXPECT_EQ(RunEncrypt(1), 1);
+}
+
+// A password is one byte per character, in Windows-1252: the rules count
+// characters, and the held password is those bytes whatever the dialog sent.
+TEST_F(PromptsTest, LengthsCountCharactersAndTheHeldBytesAreWindows1252) {
+  const std::string paewort = "P\xC3\xA4\xE2\x82\xACwort1";  // "Pä€wort1", 8 characters
+  const std::string e = "\xC3\xA9";                          // "é"
+  std::string e24;
+  for (int i = 0; i < 24; ++i) e24 += e;
+  const QString unusable = UnusablePasswordMessage();
+  const struct {
+    const char* name;
+    bool encrypting;
+    int method;
+    std::vector<std::string> submits;  // typed twice when encrypting
+    std::vector<QString> messages;
+    std::string held;
+  } cases[] = {
+      {"8 characters fit DES", true, Des, {paewort}, {}, "P\xE4\x80wort1"},
+      {"3 characters are too few",
+       true,
+       Des,
+       {e + e + e, paewort},
+       {"Too few characters in password."},
+       "P\xE4\x80wort1"},
+      {"9 characters are too many",
+       true,
+       Des,
+       {paewort + "x", "\xC5\x92uvre-\xE2\x84\xA2"},
+       {"Too many characters in password."},
+       "\x8Cuvre-\x99"},
+      {"a check mark has no byte",
+       true,
+       Idea,
+       {"Pass\xE2\x9C\x93word", "Password"},
+       {unusable},
+       "Password"},
+      {"a separate accent has no byte",
+       false,
+       Idea,
+       {"Cafe\xCC\x81-au-lait", "Caf\xC3\xA9-au-lait"},
+       {unusable},
+       "Caf\xE9-au-lait"},
+      {"24 accented characters decrypt",
+       false,
+       Idea,
+       {e24 + e, e24},
+       {"Too many characters in password."},
+       std::string(24, '\xE9')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    options.Method = c.method;
+    pwd.PasswordSet = false;
+    port.messages.clear();
+    test::DialogScript script;
+    for (const auto& typed : c.submits) {
+      script.submits.push_back(c.encrypting ? Entry(typed, typed) : Entry(typed));
+    }
+    port.filePrompts.push_back(script);
+    ASSERT_EQ(c.encrypting ? prompts.PromptToEncrypt("a.txt") : prompts.PromptToDecrypt("a.txt"),
+              prOk);
+    EXPECT_EQ(port.MessageTexts(), c.messages);
+    EXPECT_EQ(Held(), c.held);
+    EXPECT_EQ(pwd.PasswordLength, static_cast<int32_t>(c.held.size()));
+  }
+}
+
+// The decryption prompt shows the method of the file the decryption will
+// read, also when its ".cry" is written in capitals.
+TEST_F(PromptsTest, DecryptionPromptReadsAFileWithCapitalCry) {
+  test::WriteBytes(dir.File("photo.jpg.CRY"), test::Bytes{'K', 'V', '9', '8'});
+  for (bool showCry : {false, true}) {
+    SCOPED_TRACE(showCry);
+    options.ShowCry = showCry;
+    port.filePrompts.push_back(test::Close(prCancel));
+    EXPECT_EQ(prompts.PromptToDecrypt(showCry ? "photo.jpg.CRY" : "photo.jpg"), prCancel);
+    EXPECT_EQ(port.fileSetups.back().methodLabel, "IDEA");
+    EXPECT_EQ(port.fileSetups.back().enterLabel, "Enter the password (6 - 16 symbols)");
+  }
+}
+
+TEST_F(PromptsTest, CommandLinePasswordIsKeyedInWindows1252) {
+  EXPECT_TRUE(policy.HandOverPass("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"));  // 5 characters
+  EXPECT_FALSE(pwd.PasswordSet);
+  EXPECT_TRUE(policy.HandOverPass("P\xC3\xA4\xE2\x82\xACwort1"));
+  EXPECT_TRUE(pwd.PasswordSet);
+  EXPECT_EQ(Held(), "P\xE4\x80wort1");
+  EXPECT_EQ(pwd.PasswordLength, 8);
+  // A character without a byte: refused, and the password held before is not
+  // used in its place.
+  EXPECT_FALSE(policy.HandOverPass("Pass\xE2\x9C\x93word"));
+  EXPECT_EQ(port.MessageTexts(), std::vector<QString>{UnusablePasswordMessage("/pass:")});
+  EXPECT_FALSE(pwd.PasswordSet);
+  EXPECT_EQ(Held(), "");
 }
 
 }  // namespace

@@ -154,12 +154,38 @@ TEST_F(Operations, CryptedNamesWithAndWithoutTheExtensionShown) {
     Select(ListKind::Crypted, {c.caption});
     port.filePrompts.push_back(Submit(Entry("pass-123")));
     program.runner.DecrFileList();
+    EXPECT_EQ(port.fileSetups.back().methodLabel, "IDEA");  // read from the file found
     EXPECT_EQ(Read(c.plain), "text of " + std::string(c.file));
     EXPECT_FALSE(Has(c.file));
     EXPECT_EQ(Captions(ListKind::Source), QStringList{c.plain});
     std::remove(P(c.plain).c_str());
   }
   EXPECT_TRUE(port.messages.empty());
+}
+
+// A directory of the plain name: after "Overwrite?" is answered with OK the
+// file is refused as not creatable before any work, and all stays as it was.
+TEST_F(Operations, DirectoryOfThePlainNameCannotBeCreated) {
+  program.options.ShowCry = false;
+  Write("foo", "text");
+  TKV_Pwd engine;
+  engine.SetClearPassword("pass-123", 8);
+  ASSERT_EQ(engine.EncryptFile(P("foo"), Idea), crOk);
+  std::remove(P("foo").c_str());
+  ASSERT_EQ(mkdir(P("foo").c_str(), 0700), 0);
+  const std::string encrypted = Read("foo.cry");
+  program.lists.ReadFLists();
+  Select(ListKind::Crypted, {"foo"});
+  port.filePrompts.push_back(Submit(Entry("pass-123")));
+  port.messageAnswers = {mrOk, mrOk};
+  BlocksDone = 0;
+  program.runner.DecrFileList();
+  ASSERT_EQ(port.messages.size(), 2u);
+  EXPECT_TRUE(port.messages[0].text.endsWith("Overwrite?"));
+  EXPECT_EQ(port.messages[1].text, "Couldn't create a new file.");
+  EXPECT_EQ(BlocksDone, 0);
+  EXPECT_EQ(Read("foo.cry"), encrypted);
+  EXPECT_TRUE(QDir(QString::fromStdString(P("foo"))).exists());
 }
 
 TEST_F(Operations, ListsChangeOnlyWhileTheyShowTheWorkingDirectory) {
