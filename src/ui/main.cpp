@@ -44,5 +44,6 @@ int main(int argc, char** argv) {
   TerminationSignals stopSignals(true);
   stopSignals.onSignal = [&window](int signo) { window.Terminate(signo); };
   window.show();
-  return app.exec();
+  const int status = app.exec();
+  return window.TerminatingSignal() ? 128 + window.TerminatingSignal() : status;
 }

@@ -446,11 +446,17 @@ void TMainWin::EnterTree() {
 
 void TMainWin::closeEvent(QCloseEvent* event) {
   Program& p = *program_;
+  // Ending after a signal: FinishTermination ends the program, once the files
+  // out in applications have gone back.
+  if (terminatingSignal_) {
+    event->ignore();
+    return;
+  }
   if (p.state.Busy()) {
     // A file is processed: the request is not lost. With the Stop question
     // answered, the run stops as for Stop and the window closes after it.
     event->ignore();
-    if (closeAfterStop_ || terminatingSignal_) return;
+    if (closeAfterStop_) return;
     p.runner.StopProcess_ButtonClick();
     if (!p.state.StopRequested) return;
     closeAfterStop_ = true;

@@ -76,6 +76,7 @@ class TMainWin : public QMainWindow {
   // button does, encrypts again the files that are out in applications (for
   // a few seconds at most) and ends the program with status 128 + signo.
   void Terminate(int signo);
+  int TerminatingSignal() const { return terminatingSignal_; }
   QLabel* StatusLine() const { return statusLine_; }
   QLabel* StatLabel(StatPanel panel) const;
 

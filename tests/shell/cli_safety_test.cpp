@@ -225,17 +225,19 @@ TEST_F(CliSafety, TheWindowStopsLikeStopOnTermination) {
     QThread::msleep(static_cast<unsigned long>(delayMs));
     ::kill(static_cast<pid_t>(p.processId()), sig);
     ASSERT_TRUE(p.waitForFinished(60000));
-    if (p.exitStatus() == QProcess::NormalExit) {
-      EXPECT_EQ(p.exitCode(), 128 + sig);
-    }
     const auto entries = files.Entries();
     ASSERT_EQ(entries.size(), 1u);
     if (entries[0] == "data.bin") {
+      // Done before the signal (status 0), or stopped after the file.
       EXPECT_EQ(ReadBytes(F("data.bin")), plain);
       ::unlink(F("data.bin").c_str());
     } else {
       EXPECT_EQ(entries[0], "data.bin.cry");
       EXPECT_EQ(ReadBytes(F("data.bin.cry")), encrypted);
+      // Stopped: the signal was caught (unless it came before the handler).
+      if (p.exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(p.exitCode(), 128 + sig);
+      }
       ::unlink(F("data.bin.cry").c_str());
     }
     WriteBytes(F("data.bin.cry"), encrypted);
