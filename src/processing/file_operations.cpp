@@ -149,9 +149,10 @@ bool FileOperations::EncrFile(const QString& name, int method) {
   return true;
 }
 
-bool FileOperations::DecrFile(const QString& name) {
+bool FileOperations::DecrFile(const QString& name, const QString& onDisk) {
   lastResult_ = crOpenFailed;  // until the engine has run
-  const QString encName = CryptedFileName(work_.WorkDir, name, options_.ShowCry);
+  const QString encName =
+      onDisk.isEmpty() ? CryptedFileName(work_.WorkDir, name, options_.ShowCry) : onDisk;
   const QString plainName = PlainNameOf(name, options_.ShowCry);
   const QString source = MakePath(work_.WorkDir, encName);
   const QString target = MakePath(work_.WorkDir, plainName);

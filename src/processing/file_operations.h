@@ -36,7 +36,10 @@ class FileOperations {
   // default method when it is 0. True when the file was encrypted.
   bool EncrFile(const QString& name, int method = 0);
   // Name is a Crypted-list name in WorkDir. True when the file was decrypted.
-  bool DecrFile(const QString& name);
+  // `onDisk`, when given, is the encrypted file's exact name (the command
+  // line names one file, where the list form could stand for "x.cry" as well
+  // as "x.CRY").
+  bool DecrFile(const QString& name, const QString& onDisk = QString());
   // The engine's result of the last EncrFile or DecrFile that reached it.
   CryptResult LastResult() const { return lastResult_; }
 

@@ -72,6 +72,7 @@ bool CommandLine::Encrypt(const QString& name, const QString& full) {
 }
 
 bool CommandLine::Decrypt(QString name, QString full, const QString& verb) {
+  const QString onDisk = name;
   if (!c_.options.ShowCry) {
     name.chop(4);
     full.chop(4);
@@ -86,7 +87,7 @@ bool CommandLine::Decrypt(QString name, QString full, const QString& verb) {
 
   const bool handOver = verb == QLatin1String("/open") || verb == QLatin1String("/print");
   c_.ops.SetRecordDecrypted(handOver);
-  const bool done = c_.ops.DecrFile(name);
+  const bool done = c_.ops.DecrFile(name, onDisk);
   if (retrieved) {
     c_.table.ForgetRetrievedPwd(plainPath, c_.ops.LastResult());
     held.Restore();

@@ -195,3 +195,32 @@ TEST_F(CommandLineTest, MissingDirectoryEndsTheProcessing) {
 
 }  // namespace
 }  // namespace lockmere
+
+namespace lockmere {
+namespace {
+
+TEST_F(CommandLineTest, TheNamedEncryptedFileIsTheOneDecrypted) {
+  // "x.cry" and "x.CRY" both exist and the lists hide ".cry": the file named
+  // on the command line is the one decrypted, not its look-alike.
+  for (const char* n : {"x.cry", "x.CRY"}) {
+    Write("x", n);
+    TKV_Pwd engine;
+    engine.SetClearPassword("pass-1234", 9);
+    ASSERT_EQ(engine.EncryptFile(P("x"), Idea), crOk);
+    ASSERT_EQ(std::rename(P("x.cry").c_str(), (P("x") + n + ".made").c_str()), 0);
+    std::remove(P("x").c_str());
+  }
+  for (const char* n : {"x.cry", "x.CRY"}) {
+    ASSERT_EQ(std::rename((P("x") + n + ".made").c_str(), P(n).c_str()), 0);
+  }
+  program.options.ShowCry = false;
+  program.pwd.OnePerSession = true;
+  const auto o = Run({"/pass:pass-1234", Path("x.CRY")});
+  EXPECT_EQ(o.succeeded, 1);
+  EXPECT_EQ(Read("x"), "x.CRY");
+  EXPECT_TRUE(Has("x.cry"));
+  EXPECT_FALSE(Has("x.CRY"));
+}
+
+}  // namespace
+}  // namespace lockmere
