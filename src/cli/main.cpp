@@ -55,12 +55,18 @@ const char kUsage[] =
     "  /pass:PASSWORD        the file password (shown prompts still ask unless\n"
     "                        \"One password for a session\" is on, or there is no terminal)\n"
     "  /masterpass:PASSWORD  the master password of the password database\n"
+    "  /passfile:PATH        the file password from the first line of PATH, which\n"
+    "                        other users must not be able to read (chmod 600);\n"
+    "                        \"-\" reads the next line of standard input\n"
+    "  /masterpassfile:PATH  the master password in the same way\n"
     "  /usekeyfile           store the passwords of encrypted files in the database\n"
     "  /open, /print         open or print each decrypted file in its application and\n"
     "                        encrypt it again when the application ends\n"
     "  /encrypt, /decrypt    cancel a preceding /open or /print\n"
     "  --help, --version\n"
-    "Passwords are asked on the terminal. Exit status 0 when every file was processed.\n";
+    "Passwords are asked on the terminal; standard input is read only for \"-\".\n"
+    "A password after /pass: can be seen by other users: prefer the prompt or /passfile:.\n"
+    "Exit status 0 when every file was processed.\n";
 
 }  // namespace
 

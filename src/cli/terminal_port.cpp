@@ -1,9 +1,12 @@
 #include "cli/terminal_port.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QStringList>
 #include <cstdio>
+
+#include "engine/progress.h"
 
 namespace lockmere {
 namespace {
@@ -24,6 +27,12 @@ const Choice kChoices[] = {{mbOK, mrOk, "[o]k"},
                            {mbNo, mrNo, "[n]o"},
                            {mbAll, mrAll, "[a]ll"},
                            {mbCancel, mrCancel, "[c]ancel"}};
+
+int TerminalColumns() {
+  struct winsize size = {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
 
 // The answer that changes nothing, for when nobody can be asked.
 MessageResult Harmless(unsigned buttons) {
@@ -161,8 +170,8 @@ void TerminalPort::SetStatusText(const QString& text) {
       text.startsWith(QLatin1String("Decrypting file "))) {
     if (text != activity_) {
       activity_ = text;
-      encrypting_ = text.startsWith(QLatin1Char('E'));
       started_.start();
+      progressLine_.Reset();
     }
   } else if (text == QLatin1String("Idle.")) {
     EndProgressLine();
@@ -174,18 +183,23 @@ void TerminalPort::ShowProgressBars(bool shown) {
   if (!shown) EndProgressLine();
 }
 
-void TerminalPort::SetProgressBars(int sourceSide, int cryptedSide) {
-  // Only for a file that takes more than a moment, and only on a terminal.
+void TerminalPort::SetProgressBars(int, int) {
+  // Only for a file that takes more than a moment, and only on a terminal:
+  // scripts and logs get the messages alone.
   if (activity_.isEmpty() || !started_.isValid() || started_.elapsed() < 1000) return;
   if (!::isatty(STDERR_FILENO)) return;
-  const int percent = encrypting_ ? cryptedSide : sourceSide;
-  ToStderr(QStringLiteral("\r%1 %2%").arg(activity_).arg(percent, 3));
-  progressLine_ = true;
+  const qint64 elapsed = started_.elapsed();
+  if (!progressLine_.Due(elapsed)) return;
+  const qint64 done = qint64{BlocksDone} * 8, total = qint64{BlocksTotal} * 8;
+  ToStderr(QLatin1Char('\r') +
+           ProgressLine::Format(activity_, done, total, elapsed, TerminalColumns()) +
+           QStringLiteral("\033[K"));
+  progressShown_ = true;
 }
 
 void TerminalPort::EndProgressLine() {
-  if (progressLine_) ToStderr(QStringLiteral("\n"));
-  progressLine_ = false;
+  if (progressShown_) ToStderr(QStringLiteral("\n"));
+  progressShown_ = false;
 }
 
 }  // namespace lockmere

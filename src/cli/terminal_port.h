@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "cli/progress_line.h"
 #include "cli/terminal.h"
 #include "platform/user_port.h"
 
@@ -39,9 +40,9 @@ class TerminalPort : public UserPort {
 
   Terminal& terminal_;
   QString activity_;  // "Encrypting file x ..." while a file is processed
-  bool encrypting_ = false;
   QElapsedTimer started_;
-  bool progressLine_ = false;
+  ProgressLine progressLine_;
+  bool progressShown_ = false;  // the cursor stands at the end of a progress line
 };
 
 }  // namespace lockmere

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "processing/list_names.h"
 #include "shell/name_pattern.h"
+#include "shell/password_file_switch.h"
 
 namespace lockmere {
 namespace {
@@ -137,6 +138,13 @@ CommandLine::Outcome CommandLine::ProcessParameters(const QStringList& arguments
       HandOverSecret(argument, 12,
                      [&](const QByteArray& text) { c_.policy.HandOverMasterPass(text); });
       c_.table.MasterPass.Store = true;
+    } else if (PasswordFileSwitch::Matches(lower)) {
+      // A password file that cannot be used ends the run: the files after it
+      // were meant for that password.
+      if (!PasswordFileSwitch::Apply(argument, c_)) {
+        outcome.aborted = true;
+        break;
+      }
     } else if (lower == QLatin1String("/usekeyfile")) {
       c_.table.MasterPass.Store = true;
       c_.state.SavePwdForList = true;

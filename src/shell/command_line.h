@@ -1,7 +1,7 @@
 // The command line: files to encrypt or decrypt, and the switches "/open",
 // "/print", "/encrypt", "/decrypt", "/des", "/idea", "/3xdes", "/pass:",
-// "/masterpass:" and "/usekeyfile". The window and the terminal front end
-// share it.
+// "/masterpass:", "/passfile:", "/masterpassfile:" and "/usekeyfile". The
+// window and the terminal front end share it.
 #pragma once
 
 #include <QString>

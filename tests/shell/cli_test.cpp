@@ -2,6 +2,7 @@
 // real files: exit status, messages on standard error and the files on disk.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -25,7 +26,7 @@ struct CliRun {
 
 class Cli : public ::testing::Test {
  protected:
-  CliRun Start(const QStringList& args) {
+  CliRun Start(const QStringList& args, const QByteArray& input = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", Q(home.path()));
@@ -34,6 +35,7 @@ class Cli : public ::testing::Test {
     p.setWorkingDirectory(Q(files.path()));
     // setsid: no controlling terminal, so nobody can be asked.
     p.start("setsid", QStringList{"-w", LOCKMERE_CLI} + args);
+    p.write(input);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
@@ -110,6 +112,39 @@ TEST_F(Cli, InterruptStopsTheFileAndLeavesItAsItWas) {
                   .contains("You have aborted processing big.bin."));
   EXPECT_EQ(files.Entries(), std::vector<std::string>{"big.bin"});
   EXPECT_EQ(std::filesystem::file_size(F("big.bin")), 400u << 20);
+}
+
+// A script hands the password over without putting it in the process list.
+TEST_F(Cli, PasswordsFromStandardInputAndFromAFile) {
+  WriteBytes(F("a.txt"), {'a', 'b', 'c'});
+  // Standard input is read only when "-" asks for it.
+  CliRun r = Start({"a.txt"}, "Piped-Pass-1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(Exists(F("a.txt.cry")));
+
+  r = Start({"/passfile:-", "a.txt"}, "Piped-Pass-1\n");
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(Exists(F("a.txt.cry")));
+  EXPECT_FALSE(Exists(F("a.txt")));
+
+  // A password file others can read is refused, and nothing is touched.
+  const std::string pw = home.File("pw");
+  WriteBytes(pw, {'P', 'i', 'p', 'e', 'd', '-', 'P', 'a', 's', 's', '-', '1', '\n'});
+  ASSERT_EQ(::chmod(pw.c_str(), 0644), 0);
+  const test::Bytes encrypted = ReadBytes(F("a.txt.cry"));
+  r = Start({"/passfile:" + Q(pw), "a.txt.cry"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains("chmod 600 " + Q(pw))) << r.err.toStdString();
+  EXPECT_EQ(ReadBytes(F("a.txt.cry")), encrypted);
+
+  r = Start({"/passfile:" + Q(home.File("missing")), "a.txt.cry"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains("No such file or directory")) << r.err.toStdString();
+
+  ASSERT_EQ(::chmod(pw.c_str(), 0600), 0);
+  r = Start({"/passfile:" + Q(pw), "a.txt.cry"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadBytes(F("a.txt")), (test::Bytes{'a', 'b', 'c'}));
 }
 
 TEST_F(Cli, HelpVersionAndUsage) {
