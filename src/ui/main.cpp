@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lockmere"));
   QApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("lockmere"));
+  QApplication::setDesktopFileName(QStringLiteral("org.lockmere.lockmere"));
   lockmere::UseIconTheme();
 
   using namespace lockmere;
