@@ -9,6 +9,8 @@ packages=(
   libssl-dev libgcrypt20-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   adwaita-icon-theme shared-mime-info desktop-file-utils
+  appstream man-db groff-base libxml2-utils
+  dpkg-dev file
   xvfb xauth
 )
 
