@@ -89,15 +89,15 @@ int TerminalPort::ShowFilePrompt(const FilePromptSetup& setup, const SubmitHandl
     SecureBytes held = heldPassword ? heldPassword() : SecureBytes();
     if (held.empty()) {
       ToStderr(QStringLiteral("No password for %1: there is no terminal to ask on. Give it with "
-                              "/pass:PASSWORD.\n")
+                              "/passfile:PATH or /pass:PASSWORD.\n")
                    .arg(path));
       return prCancel;
     }
     entry.first = held;
     entry.second = held;
     if (onSubmit(entry) != SubmitOutcome::Accept) {
-      ToStderr(QStringLiteral("The password given with /pass: does not suit %1; it was left as "
-                              "it is.\n")
+      ToStderr(QStringLiteral("The password given on the command line does not suit %1; it was "
+                              "left as it is.\n")
                    .arg(path));
       return prCancel;
     }
@@ -139,7 +139,7 @@ int TerminalPort::ShowMasterPrompt(const SubmitHandler& onSubmit, const NotUseHa
   if (!terminal_.Available()) {
     ToStderr(
         QStringLiteral("No master password: there is no terminal to ask on. Give it with "
-                       "/masterpass:PASSWORD.\n"));
+                       "/masterpassfile:PATH or /masterpass:PASSWORD.\n"));
     return prCancel;  // "Do not use now"
   }
   ToStderr(QStringLiteral(
