@@ -1,8 +1,11 @@
 // lockmere-cli itself, run without a terminal (in a session of its own), on
 // real files: exit status, messages on standard error and the files on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -145,6 +148,55 @@ TEST_F(Cli, PasswordsFromStandardInputAndFromAFile) {
   r = Start({"/passfile:" + Q(pw), "a.txt.cry"});
   EXPECT_EQ(r.status, 0) << r.err.toStdString();
   EXPECT_EQ(ReadBytes(F("a.txt")), (test::Bytes{'a', 'b', 'c'}));
+}
+
+// A file that takes more than a second gets a progress line on a terminal,
+// and scripts and logs get the messages alone.
+TEST_F(Cli, ProgressLineOnlyWhenStandardErrorIsATerminal) {
+  {
+    std::ofstream big(F("big.bin"), std::ios::binary);
+    const std::string chunk(1 << 20, 'p');
+    for (int i = 0; i < 48; ++i)
+      big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  }
+  // Standard error on a pseudo-terminal, with no controlling terminal to ask on.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", Q(home.path()));
+  env.insert("XDG_CONFIG_HOME", Q(home.path()) + "/config");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(Q(files.path()));
+  p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+  p.start("setsid", QStringList{"-w", LOCKMERE_CLI, "/3xdes", "/pass:Some-Pass-1", "big.bin"});
+  ASSERT_TRUE(p.waitForStarted());
+  ::close(slave);
+  // Drained while it runs, so the terminal's buffer never blocks the program.
+  std::string shown;
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  bool finished = false;
+  while (!finished) {
+    finished = p.waitForFinished(100);
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, n);
+  }
+  ::close(master);
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_NE(shown.find("\rEncrypting file big.bin ..."), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" of 48.0 MiB  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/s  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+
+  const CliRun r = Start({"/pass:Some-Pass-1", "big.bin.cry"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains('\r')) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("MiB")) << r.err.toStdString();
+  EXPECT_EQ(std::filesystem::file_size(F("big.bin")), 48u << 20);
 }
 
 TEST_F(Cli, HelpVersionAndUsage) {
