@@ -22,20 +22,13 @@ bool PasswordFileSwitch::Apply(const QString& argument, RunContext& context, int
     context.port.ShowMessage(read.error, MessageType::Error, mbOK);
     return false;
   }
-  // The line goes the way a password typed after "/pass:" goes: decoded as
-  // text, then handed over in the same byte form.
-  QString text = QString::fromUtf8(reinterpret_cast<const char*>(read.line.data()),
-                                   static_cast<qsizetype>(read.line.size()));
-  read.line.Clear();
-  QByteArray bytes = text.toUtf8();
-  SecureZero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-  if (master) {
-    context.policy.HandOverMasterPass(bytes);
-    context.table.MasterPass.Store = true;
-  } else {
-    context.policy.HandOverPass(bytes);
-  }
-  SecureZero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+  // The line goes the way a password typed after "/pass:" goes, with the
+  // same character rules; the bytes are lent, not copied.
+  const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char*>(read.line.data()),
+                                                  static_cast<qsizetype>(read.line.size()));
+  if (!master) return context.policy.HandOverPass(text, argument);
+  if (!context.policy.HandOverMasterPass(text, argument)) return false;
+  context.table.MasterPass.Store = true;
   return true;
 }
 

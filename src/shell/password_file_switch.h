@@ -16,8 +16,9 @@ class PasswordFileSwitch {
   // `lower` is the argument in lower case.
   static bool Matches(const QString& lower);
 
-  // Reads the file and hands the password over. On a refusal the reason is
-  // shown and false returned; nothing is handed over then.
+  // Reads the file and hands the password over. On a refusal (of the file,
+  // or of a character a password cannot hold) the reason is shown and false
+  // returned; no password from the file is held then.
   static bool Apply(const QString& argument, RunContext& context, int stdinFd = STDIN_FILENO);
 };
 

@@ -138,7 +138,7 @@ TEST_F(PasswordFileTest, SwitchesHandOverAsTheirTextSwitchesDo) {
   // Same key check and same cipher text.
   EXPECT_EQ(Read("a.txt.cry").substr(0, 14), Read("b.txt.cry").substr(0, 14));
   EXPECT_EQ(Read("a.txt.cry").substr(35), Read("b.txt.cry").substr(35));
-  EXPECT_EQ(DecryptCopy("a.txt.cry", "P\xC3\xA4sswort-1"), "same");
+  EXPECT_EQ(DecryptCopy("a.txt.cry", "P\xE4sswort-1"), "same");  // one byte per character
 
   // The master password: the database is on for the run and needs no prompt.
   Write("k.txt", "kept");
@@ -166,6 +166,19 @@ TEST_F(PasswordFileTest, ARefusedFileEndsTheRunBeforeAnyFile) {
   EXPECT_FALSE(program.pwd.PasswordSet);
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_TRUE(port.messages[0].text.contains("chmod 600"));
+
+  // Characters a password cannot hold, as after "/pass:": a Greek letter,
+  // and bytes that are not UTF-8.
+  for (const std::string& line : {std::string("Omega-\xCE\xA9-1\n"), std::string("Bad-\xFF-1\n")}) {
+    port.messages.clear();
+    const auto o2 = Run({"/passfile:" + PwFile("odd-pw", line), Path("a.txt")});
+    EXPECT_TRUE(o2.aborted);
+    EXPECT_FALSE(program.pwd.PasswordSet);
+    ASSERT_EQ(port.messages.size(), 1u);
+    EXPECT_TRUE(port.messages[0].text.contains("/passfile:" + Path("odd-pw")))
+        << port.messages[0].text.toStdString();
+    EXPECT_EQ(Read("a.txt"), "a");
+  }
 
   const auto missing = Run({"/masterpassfile:" + Path("none"), Path("a.txt")});
   EXPECT_TRUE(missing.aborted);
