@@ -151,7 +151,9 @@ TEST_F(Cli, PasswordsFromStandardInputAndFromAFile) {
 }
 
 // A file that takes more than a second gets a progress line on a terminal,
-// and scripts and logs get the messages alone.
+// and scripts and logs get the messages alone. The program is held stopped
+// for a second in the middle of the file, so the file takes long enough on
+// any machine.
 TEST_F(Cli, ProgressLineOnlyWhenStandardErrorIsATerminal) {
   {
     std::ofstream big(F("big.bin"), std::ios::binary);
@@ -159,43 +161,55 @@ TEST_F(Cli, ProgressLineOnlyWhenStandardErrorIsATerminal) {
     for (int i = 0; i < 48; ++i)
       big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   }
-  // Standard error on a pseudo-terminal, with no controlling terminal to ask on.
+  // Runs the program with standard error on `errFd` (a pipe when -1) and no
+  // controlling terminal; returns what reached a terminal at `drainFd`.
+  auto run = [&](const QStringList& args, int errFd, int drainFd, QString* piped) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", Q(home.path()));
+    env.insert("XDG_CONFIG_HOME", Q(home.path()) + "/config");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Q(files.path()));
+    if (errFd >= 0) p.setChildProcessModifier([errFd] { ::dup2(errFd, STDERR_FILENO); });
+    p.start("setsid", QStringList{"-w", LOCKMERE_CLI} + args);
+    EXPECT_TRUE(p.waitForStarted());
+    if (errFd >= 0) ::close(errFd);
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(p.processId()), SIGSTOP);
+    QThread::msleep(1100);
+    ::kill(static_cast<pid_t>(p.processId()), SIGCONT);
+    // Drained while it runs, so the terminal's buffer never blocks the program.
+    std::string shown;
+    char buf[4096];
+    for (bool finished = false; !finished;) {
+      finished = p.waitForFinished(100);
+      for (ssize_t n; drainFd >= 0 && (n = ::read(drainFd, buf, sizeof buf)) > 0;) {
+        shown.append(buf, static_cast<size_t>(n));
+      }
+    }
+    EXPECT_EQ(p.exitCode(), 0) << shown << p.readAllStandardError().toStdString();
+    if (piped) *piped = QString::fromLocal8Bit(p.readAllStandardError());
+    return shown;
+  };
+
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", Q(home.path()));
-  env.insert("XDG_CONFIG_HOME", Q(home.path()) + "/config");
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(Q(files.path()));
-  p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-  p.start("setsid", QStringList{"-w", LOCKMERE_CLI, "/3xdes", "/pass:Some-Pass-1", "big.bin"});
-  ASSERT_TRUE(p.waitForStarted());
-  ::close(slave);
-  // Drained while it runs, so the terminal's buffer never blocks the program.
-  std::string shown;
   ::fcntl(master, F_SETFL, O_NONBLOCK);
-  char buf[4096];
-  bool finished = false;
-  while (!finished) {
-    finished = p.waitForFinished(100);
-    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, n);
-  }
+  const std::string shown = run({"/3xdes", "/pass:Some-Pass-1", "big.bin"}, slave, master, nullptr);
   ::close(master);
-  EXPECT_EQ(p.exitCode(), 0);
   EXPECT_NE(shown.find("\rEncrypting file big.bin ..."), std::string::npos) << shown;
   EXPECT_NE(shown.find(" of 48.0 MiB  "), std::string::npos) << shown;
   EXPECT_NE(shown.find("/s  "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
 
-  const CliRun r = Start({"/pass:Some-Pass-1", "big.bin.cry"});
-  EXPECT_EQ(r.status, 0) << r.err.toStdString();
-  EXPECT_FALSE(r.err.contains('\r')) << r.err.toStdString();
-  EXPECT_FALSE(r.err.contains("MiB")) << r.err.toStdString();
+  QString piped;
+  run({"/pass:Some-Pass-1", "big.bin.cry"}, -1, -1, &piped);
+  EXPECT_FALSE(piped.contains('\r')) << piped.toStdString();
+  EXPECT_FALSE(piped.contains("MiB")) << piped.toStdString();
   EXPECT_EQ(std::filesystem::file_size(F("big.bin")), 48u << 20);
 }
 
