@@ -1,6 +1,7 @@
 // lockmere: the window. Encrypts files in place under a password.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 
 #include "platform/termination_signals.h"
@@ -20,6 +21,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("org.lockmere.lockmere"));
   lockmere::UseIconTheme();
+  // The windows' icon: the one installed under the application id, or the
+  // copy in the program's data directory.
+  QIcon icon = QIcon::fromTheme(QStringLiteral("org.lockmere.lockmere"));
+  const QString ownIcon =
+      QApplication::applicationDirPath() + QStringLiteral("/../share/lockmere/lockmere.svg");
+  if (icon.isNull() && QFile::exists(ownIcon)) icon = QIcon(ownIcon);
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
 
   using namespace lockmere;
   StartOptions options;

@@ -59,6 +59,9 @@ else
   echo "note: zsh not found, its completion is not checked" >&2
 fi
 if command -v fish >/dev/null 2>&1; then
+  # fish keeps its own files under the home directory: a temporary one.
+  export HOME="$workdir/home" XDG_CONFIG_HOME="$workdir/home/.config" XDG_DATA_HOME="$workdir/home/.local/share"
+  mkdir -p "$HOME"
   fish_file="$share/fish/vendor_completions.d/lockmere-cli.fish"
   fish -n "$fish_file" || fail "fish refuses lockmere-cli.fish"
   got=$(fish -c "source '$fish_file'; complete -C 'lockmere-cli /passfile:sec'" | cut -f1)
