@@ -1,4 +1,7 @@
 // lockmere: the window. Encrypts files in place under a password.
+#include <stdio.h>
+#include <string.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,21 @@
 #include "ui/main_win.h"
 
 int main(int argc, char** argv) {
+  // Answered before any window system is needed, so they work anywhere.
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--version") == 0) {
+      printf("lockmere %s\n", LOCKMERE_VERSION);
+      return 0;
+    }
+    if (strcmp(argv[i], "--help") == 0) {
+      fputs(
+          "Usage: lockmere [switches] [FILE...]\n"
+          "Opens the window; with files, encrypts the plain ones and decrypts the .cry\n"
+          "ones with the switches of lockmere-cli (see lockmere-cli --help), then closes.\n",
+          stdout);
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lockmere"));
   QApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION));

@@ -62,8 +62,10 @@ if dpkg-deb -c "$deb" | grep -Eq 'test|bench|selfcheck|\.a$|\.h$'; then
 fi
 
 # The unpacked program runs and has the one version everywhere.
-got=$("$root/usr/bin/lockmere-cli" --version 2>&1)
-[ "$got" = "lockmere-cli $version" ] || fail "lockmere-cli --version says: $got"
+for program in lockmere-cli lockmere; do
+  got=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version 2>&1)
+  [ "$got" = "$program $version" ] || fail "$program --version says: $got"
+done
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo's release is not $version"
 for page in lockmere lockmere-cli; do
