@@ -143,7 +143,6 @@ bool OpenFiles::CreateFileObject(const QString& path, std::unique_ptr<AppProcess
   }
   // A name that is out again is no longer watched as encrypted.
   std::erase_if(watched_, [&](const Watched& w) { return w.path == path; });
-  failed_.removeAll(path);
   UpdateTimer();
   return recorded;
 }
@@ -387,7 +386,6 @@ bool OpenFiles::WipeSideCopy(const QString& path) {
   const bool gone = !QFileInfo::exists(path) || c_.ops.RemoveFile(path, true);
   if (gone) sideCopies_.removeAll(path);
   return gone;
-}
 }
 
 bool OpenFiles::FormCloseQuery() {
