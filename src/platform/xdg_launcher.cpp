@@ -563,7 +563,11 @@ class DetachedApp : public AppProcess {
 
   std::unique_ptr<AppProcess> EarlierInstances() override {
     if (!as_.identity) return nullptr;
-    std::vector<ProcessRef> earlier = ProcessesOf(*as_.identity, as_.launchTicks, pid_);
+    // The start time of the launched process itself is on the same clock as
+    // those of the others; the time of the launch serves when it was gone
+    // before it could be read.
+    const unsigned long long startedBy = startTime_ ? *startTime_ : as_.launchTicks;
+    std::vector<ProcessRef> earlier = ProcessesOf(*as_.identity, startedBy, pid_);
     if (earlier.empty()) return nullptr;
     return std::make_unique<ProcessGroup>(std::move(earlier), as_.name);
   }
