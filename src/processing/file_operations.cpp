@@ -105,7 +105,8 @@ namespace {
 // encrypted copy lacks.
 QString NewerPlainLine(const QString& plain, const QString& encrypted) {
   struct stat p, e;
-  if (::lstat(Native(plain).c_str(), &p) != 0 || ::stat(Native(encrypted).c_str(), &e) != 0) {
+  if (::lstat(Native(plain).c_str(), &p) != 0 || !S_ISREG(p.st_mode) ||
+      ::stat(Native(encrypted).c_str(), &e) != 0) {
     return {};
   }
   const bool newer = p.st_mtim.tv_sec > e.st_mtim.tv_sec || (p.st_mtim.tv_sec == e.st_mtim.tv_sec &&
