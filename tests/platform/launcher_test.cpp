@@ -479,7 +479,10 @@ TEST_F(LauncherTest, GivesNothingWhenNoApplicationCanBeStarted) {
 TEST_F(LauncherTest, AHandOverIsFollowedToTheInstancesThatWereAlreadyRunning) {
   // Started with "serve" the script stays (as the running instance);
   // started with a file it ends at once (as a start that hands it over).
-  const std::string body = "#!/bin/sh\nif [ \"$1\" = serve ]; then sleep 30; fi\n";
+  // Short sleeps, so that a killed instance leaves no long sleep behind.
+  const std::string body =
+      "#!/bin/sh\nPATH=/usr/bin:/bin\nif [ \"$1\" = serve ]; then i=0; while [ $i -lt 300 ]; "
+      "do sleep 0.1; i=$((i+1)); done; fi\n";
   Write("bin/editor.sh", body, true);
   Write("bin/other.sh", body, true);
   const std::string file = TextFileFor(Root("bin/editor.sh") + " %f");

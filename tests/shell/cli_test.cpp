@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QProcess>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
@@ -159,7 +159,8 @@ TEST_F(Cli, EnterEncryptsAFilePassedOnToAProgramThatCannotBeFollowed) {
   ASSERT_TRUE(waitFor("Enter the password")) << seen.toStdString();
   p.write("Memo-Pass-1\n");
   ASSERT_TRUE(waitFor("Press Enter to encrypt it now.")) << seen.toStdString();
-  EXPECT_TRUE(seen.contains(Q(F("memo.txt")) + " was handed to Quick viewer")) << seen.toStdString();
+  EXPECT_TRUE(seen.contains(Q(F("memo.txt")) + " was handed to Quick viewer"))
+      << seen.toStdString();
   QThread::msleep(1000);
   EXPECT_TRUE(Exists(F("memo.txt")));  // waits for the person
   p.write("\n");
