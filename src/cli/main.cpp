@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "cli/open_files_wait.h"
 #include "cli/terminal_port.h"
 #include "engine/key_derivation.h"
 #include "passwords/password_text.h"
@@ -61,7 +62,8 @@ const char kUsage[] =
     "  /masterpassfile:PATH  the master password in the same way\n"
     "  /usekeyfile           store the passwords of encrypted files in the database\n"
     "  /open, /print         open or print each decrypted file in its application and\n"
-    "                        encrypt it again when the application ends\n"
+    "                        encrypt it again when the application ends (when it\n"
+    "                        passed the file to a running instance: when that ends)\n"
     "  /encrypt, /decrypt    cancel a preceding /open or /print\n"
     "  --help, --version\n"
     "Passwords are asked on the terminal; standard input is read only for \"-\".\n"
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
   program.ApplySettings(values);
   if (IsWritableMethod(program.options.Method)) program.SetMethod(program.options.Method);
 
+  OpenFilesWait openFilesWait(program.openFiles, terminal);
   const CommandLine::Outcome outcome = program.commandLine.ProcessParameters(arguments);
 
   // Files handed to their applications are encrypted again as those end.

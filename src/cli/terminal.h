@@ -19,6 +19,8 @@ class Terminal {
 
   // A terminal to ask on is there.
   bool Available() const { return fd_ >= 0; }
+  // The terminal's descriptor, for waiting on input; -1 without one.
+  int Fd() const { return fd_; }
   // Shows `prompt` and reads one line without echo; nothing on end of input
   // or interruption (Ctrl-C, Ctrl-D).
   std::optional<SecureBytes> ReadSecret(const QString& prompt);

@@ -16,6 +16,12 @@ class AppProcess {
   // Milliseconds from the start to the end of the process (or to now while
   // it runs).
   virtual qint64 LifetimeMs() = 0;
+  // The application's name as the desktop shows it; empty when unknown.
+  virtual QString Name() const { return {}; }
+  // For a process that ended at once after handing its document over: the
+  // processes of the same program that were already running when it
+  // started, watched as one. Null when none can be found.
+  virtual std::unique_ptr<AppProcess> EarlierInstances() { return nullptr; }
 };
 
 class AppLauncher {

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/app_instances.h"
+
 namespace lockmere {
 
 namespace {
@@ -539,7 +541,8 @@ bool Ended(const ProcStat& s) {
 // process that gets the same id.
 class DetachedApp : public AppProcess {
  public:
-  DetachedApp(pid_t pid, const QElapsedTimer& sinceLaunch) : pid_(pid), timer_(sinceLaunch) {
+  DetachedApp(pid_t pid, const QElapsedTimer& sinceLaunch, const LaunchedAs& as)
+      : pid_(pid), timer_(sinceLaunch), as_(as) {
     const std::optional<ProcStat> s = ReadProcStat(pid_);
     if (s) {
       startTime_ = s->startTime;
@@ -555,6 +558,19 @@ class DetachedApp : public AppProcess {
   }
 
   qint64 LifetimeMs() override { return Running() ? timer_.elapsed() : endMs_; }
+
+  QString Name() const override { return as_.name; }
+
+  std::unique_ptr<AppProcess> EarlierInstances() override {
+    if (!as_.identity) return nullptr;
+    // The start time of the launched process itself is on the same clock as
+    // those of the others; the time of the launch serves when it was gone
+    // before it could be read.
+    const unsigned long long startedBy = startTime_ ? *startTime_ : as_.launchTicks;
+    std::vector<ProcessRef> earlier = ProcessesOf(*as_.identity, startedBy, pid_);
+    if (earlier.empty()) return nullptr;
+    return std::make_unique<ProcessGroup>(std::move(earlier), as_.name);
+  }
 
  private:
   bool Exists() const { return kill(pid_, 0) == 0 || errno == EPERM; }
@@ -572,18 +588,22 @@ class DetachedApp : public AppProcess {
   QElapsedTimer timer_;
   std::optional<unsigned long long> startTime_;
   qint64 endMs_ = -1;  // when the end was first seen
+  LaunchedAs as_;
 };
 
 }  // namespace
 
 std::unique_ptr<AppProcess> StartDetachedApp(const QString& program, const QStringList& args,
-                                             const QString& dir) {
+                                             const QString& dir, LaunchedAs as) {
   if (!dir.isEmpty() && !QFileInfo(dir).isDir()) return nullptr;
+  if (as.name.isEmpty()) as.name = QFileInfo(program).fileName();
+  // Processes of the same program that started by now were running before it.
+  as.launchTicks = TicksSinceBoot();
   QElapsedTimer sinceLaunch;
   sinceLaunch.start();
   qint64 pid = 0;
   if (!QProcess::startDetached(program, args, dir, &pid) || pid <= 0) return nullptr;
-  return std::make_unique<DetachedApp>(static_cast<pid_t>(pid), sinceLaunch);
+  return std::make_unique<DetachedApp>(static_cast<pid_t>(pid), sinceLaunch, as);
 }
 
 std::unique_ptr<AppProcess> XdgLauncher::Launch(const QString& path, const QString& dir,
@@ -595,7 +615,9 @@ std::unique_ptr<AppProcess> XdgLauncher::Launch(const QString& path, const QStri
   if (verb == u"print") {
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (lp.isEmpty()) return nullptr;
-    return StartDetachedApp(lp, {QStringLiteral("--"), file}, dir);
+    LaunchedAs as;
+    as.name = QStringLiteral("lp");
+    return StartDetachedApp(lp, {QStringLiteral("--"), file}, dir, as);
   }
   if (verb != u"open") return nullptr;
 
@@ -613,7 +635,10 @@ std::unique_ptr<AppProcess> XdgLauncher::Launch(const QString& path, const QStri
     args.prepend(QStringLiteral("-e"));
     program = terminal;
   }
-  return StartDetachedApp(program, args, app->workDir.isEmpty() ? dir : app->workDir);
+  LaunchedAs as;
+  as.name = app->name;
+  as.identity = IdentityOfCommand(program, args, file);
+  return StartDetachedApp(program, args, app->workDir.isEmpty() ? dir : app->workDir, as);
 }
 
 }  // namespace lockmere

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/app_instances.h"
 #include "platform/app_launcher.h"
 
 namespace lockmere {
@@ -63,9 +64,18 @@ class XdgLauncher : public AppLauncher {
                                      const QString& verb) override;
 };
 
+// What a started application is known as: its name for messages (the
+// program's file name when empty) and the program it runs, by which the
+// instances that were already running are found after a hand-over.
+struct LaunchedAs {
+  QString name;
+  std::optional<ProgramIdentity> identity;
+  unsigned long long launchTicks = 0;  // set by StartDetachedApp
+};
+
 // Starts program detached, so that it outlives Lockmere, and tracks it by its
 // process id and start time. Null when it cannot be started.
 std::unique_ptr<AppProcess> StartDetachedApp(const QString& program, const QStringList& args,
-                                             const QString& dir);
+                                             const QString& dir, LaunchedAs as = {});
 
 }  // namespace lockmere

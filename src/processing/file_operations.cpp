@@ -89,14 +89,36 @@ bool FileOperations::RefuseMissingOrLink(const QString& path) {
   return false;
 }
 
-bool FileOperations::ConfirmOverwrite(const QString& target, const char* listName) {
+bool FileOperations::ConfirmOverwrite(const QString& target, const char* listName,
+                                      const QString& newerLine) {
   state_.TargetExisted = ModeOf(target) >= 0;
   if (!state_.TargetExisted) return true;
-  return port_.ShowMessage(
-             QStringLiteral("File %1 already exist in the list of %2 files. Overwrite?")
-                 .arg(target, QLatin1String(listName)),
-             MessageType::Information, mbOK | mbCancel) == mrOk;
+  QString question = QStringLiteral("File %1 already exist in the list of %2 files. Overwrite?")
+                         .arg(target, QLatin1String(listName));
+  if (!newerLine.isEmpty()) question += QLatin1Char('\n') + newerLine;
+  return port_.ShowMessage(question, MessageType::Information, mbOK | mbCancel) == mrOk;
 }
+
+namespace {
+
+// A plain file written after its encrypted copy holds edits that the
+// encrypted copy lacks.
+QString NewerPlainLine(const QString& plain, const QString& encrypted) {
+  struct stat p, e;
+  if (::lstat(Native(plain).c_str(), &p) != 0 || !S_ISREG(p.st_mode) ||
+      ::stat(Native(encrypted).c_str(), &e) != 0) {
+    return {};
+  }
+  const bool newer = p.st_mtim.tv_sec > e.st_mtim.tv_sec || (p.st_mtim.tv_sec == e.st_mtim.tv_sec &&
+                                                             p.st_mtim.tv_nsec > e.st_mtim.tv_nsec);
+  return newer ? QStringLiteral(
+                     "The existing file %1 is newer than the encrypted file: "
+                     "overwriting it loses the changes made since.")
+                     .arg(plain)
+               : QString();
+}
+
+}  // namespace
 
 void FileOperations::RunEngine(ActivityFlag activity, const QString& status,
                                const std::function<CryptResult()>& run) {
@@ -110,14 +132,18 @@ void FileOperations::RunEngine(ActivityFlag activity, const QString& status,
   port_.SetProgressBars(0, 0);
 }
 
-bool FileOperations::EncrFile(const QString& name, int method) {
+bool FileOperations::EncrFile(const QString& name, int method, bool replaceCrypted) {
   lastResult_ = crOpenFailed;  // until the engine has run
   const QString source = MakePath(work_.WorkDir, name);
   const QString target = MakePath(work_.WorkDir, name + QLatin1String(kCryExtension));
   const QString targetCaption = options_.ShowCry ? name + QLatin1String(kCryExtension) : name;
 
   if (RefuseMissingOrLink(source)) return false;
-  if (!ConfirmOverwrite(target, "encrypted")) return false;
+  if (replaceCrypted) {
+    state_.TargetExisted = ModeOf(target) >= 0;
+  } else if (!ConfirmOverwrite(target, "encrypted")) {
+    return false;
+  }
 
   WipeLeftoversIn(work_.WorkDir);
   const int mode = ModeOf(source);
@@ -158,7 +184,7 @@ bool FileOperations::DecrFile(const QString& name, const QString& onDisk) {
   const QString target = MakePath(work_.WorkDir, plainName);
 
   if (RefuseMissingOrLink(source)) return false;
-  if (!ConfirmOverwrite(target, "non encrypted")) return false;
+  if (!ConfirmOverwrite(target, "non encrypted", NewerPlainLine(target, source))) return false;
 
   WipeLeftoversIn(work_.WorkDir);
   const int mode = ModeOf(source);

@@ -33,8 +33,10 @@ class FileOperations {
                  FileLists* lists);
 
   // Name is a plain file's name in WorkDir. Encrypts with `method`, or with the
-  // default method when it is 0. True when the file was encrypted.
-  bool EncrFile(const QString& name, int method = 0);
+  // default method when it is 0. True when the file was encrypted. With
+  // replaceCrypted an existing ".cry" file is replaced without a question: a
+  // newer version of a document that was encrypted from the same file.
+  bool EncrFile(const QString& name, int method = 0, bool replaceCrypted = false);
   // Name is a Crypted-list name in WorkDir. True when the file was decrypted.
   // `onDisk`, when given, is the encrypted file's exact name (the command
   // line names one file, where the list form could stand for "x.cry" as well
@@ -67,7 +69,8 @@ class FileOperations {
   // Reports a source that another program replaced while it was processed.
   void ReportReplaced(const QString& name, bool encrypting);
   // Asks before an existing output is replaced; records TargetExisted.
-  bool ConfirmOverwrite(const QString& target, const char* listName);
+  bool ConfirmOverwrite(const QString& target, const char* listName,
+                        const QString& newerLine = QString());
   // The engine call with its status texts, busy flag and progress timer.
   void RunEngine(ActivityFlag activity, const QString& status,
                  const std::function<CryptResult()>& run);

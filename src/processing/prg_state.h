@@ -9,6 +9,7 @@
 
 #include "engine/secure_memory.h"
 #include "platform/app_launcher.h"
+#include "platform/quiet_watch.h"
 
 namespace lockmere {
 
@@ -31,8 +32,20 @@ struct OpenFileInfoR {
   // encrypted again under them, whatever password is current by then.
   SecureBytes Password;
   int Method = 0;
-  // The file's last change when it was handed over; see the open-files poll.
-  qint64 HandedOverAtMs = 0;
+  // "open" or "print".
+  QString Verb;
+  // When the file was decrypted, in milliseconds since the epoch.
+  qint64 DecryptedAtMs = 0;
+  // The started process ended at once: the document went to an instance of
+  // the application that was already running.
+  bool HandOverChecked = false;
+  bool HandedOver = false;
+  // That instance, watched until it ends; null when it could not be found.
+  std::unique_ptr<AppProcess> Instance;
+  // The person asked for the file to be encrypted now.
+  bool Released = false;
+  // Whether the file has been left alone long enough to be encrypted.
+  QuietWatch Quiet;
 };
 
 constexpr int kOpenFileSlots = 20;

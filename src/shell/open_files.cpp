@@ -1,16 +1,36 @@
 #include "shell/open_files.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include "platform/open_file_check.h"
+#include "engine/method.h"
 #include "platform/paths.h"
+#include "platform/side_copies.h"
 #include "processing/list_names.h"
 
 namespace lockmere {
+namespace {
+
+QString AppNameOf(const OpenFileInfoR& slot) {
+  const QString name = slot.Process ? slot.Process->Name() : QString();
+  if (!name.isEmpty()) return name;
+  return slot.Verb == u"print" ? QStringLiteral("lp") : QStringLiteral("its application");
+}
+
+qint64 MonotonicMs() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
+
+}  // namespace
 
 OpenFiles::OpenFiles(RunContext context, BatchRunner& runner, AppLauncher& launcher)
-    : c_(std::move(context)), runner_(runner), launcher_(launcher) {
+    : Clock(&MonotonicMs), c_(std::move(context)), runner_(runner), launcher_(launcher) {
   NotifyOpenFiles_Timer.setInterval(200);
   QObject::connect(&NotifyOpenFiles_Timer, &QTimer::timeout, [this] { NotifyOpenFiles(); });
 }
@@ -23,15 +43,16 @@ std::unique_ptr<AppProcess> OpenFiles::OpenAssociatedApp(const QString& path, co
   return process;
 }
 
-void OpenFiles::EncryptAgain(const QString& name, const DecryptedWith& with) {
+bool OpenFiles::EncryptAgain(const QString& name, const DecryptedWith& with, bool replace) {
   // The file goes back under its own password, whatever password is current.
   SecureBytes current = c_.pwd.Password;
   const int32_t currentLength = c_.pwd.PasswordLength;
   c_.pwd.Password = with.Password;
   c_.pwd.PasswordLength = static_cast<int32_t>(with.Password.size());
-  c_.ops.EncrFile(name, with.Method);
+  const bool done = c_.ops.EncrFile(name, with.Method, replace);
   c_.pwd.Password = std::move(current);
   c_.pwd.PasswordLength = currentLength;
+  return done;
 }
 
 void OpenFiles::ReportLeftPlain(const QString& full) {
@@ -64,7 +85,7 @@ void OpenFiles::ProcessDecrCmd(const QString& verb, const QString& path) {
     const bool full20 = table.Count >= kOpenFileSlots;
     auto process = full20 ? nullptr : OpenAssociatedApp(full, c_.work.WorkDir, verb);
     if (process) {
-      CreateFileObject(full, std::move(process), std::move(with));
+      CreateFileObject(full, std::move(process), std::move(with), verb);
     } else {
       // Not handed over: the file goes back under its password at once.
       c_.progress.RaiseLists();
@@ -102,32 +123,84 @@ void OpenFiles::ProcessCmd(const QString& verb) {
 }
 
 bool OpenFiles::CreateFileObject(const QString& path, std::unique_ptr<AppProcess> process,
-                                 DecryptedWith with) {
+                                 DecryptedWith with, const QString& verb) {
   OpFilesR& table = c_.state.OpenFiles;
+  bool recorded = false;
   for (OpenFileInfoR& slot : table.Files) {
     if (slot.InUse) continue;
+    slot = OpenFileInfoR{};
     slot.InUse = true;
     slot.Running = true;
     slot.Process = std::move(process);
     slot.FileName = path;
     slot.Password = std::move(with.Password);
     slot.Method = with.Method;
+    slot.Verb = verb;
+    slot.DecryptedAtMs = QDateTime::currentMSecsSinceEpoch();
     ++table.Count;
+    recorded = true;
     break;
   }
-  if (table.Count > 0) NotifyOpenFiles_Timer.start();
-  return true;
+  // A name that is out again is no longer watched as encrypted.
+  std::erase_if(watched_, [&](const Watched& w) { return w.path == path; });
+  UpdateTimer();
+  return recorded;
+}
+
+void OpenFiles::Notify(OpenFileNotice::Kind kind, const QString& path, const QString& app,
+                       const QString& text) {
+  if (onNotice) onNotice(OpenFileNotice{kind, path, app, text});
+}
+
+void OpenFiles::NoteHandOver(OpenFileInfoR& slot) {
+  slot.HandedOver = true;
+  slot.Instance = slot.Process->EarlierInstances();
+  const QString app = AppNameOf(slot);
+  if (slot.Instance) {
+    Notify(OpenFileNotice::HandedToRunning, slot.FileName, app,
+           QStringLiteral("%1 was handed to a running %2 and will be encrypted again when %2 ends.")
+               .arg(slot.FileName, app));
+  } else {
+    Notify(OpenFileNotice::HandedToUnknown, slot.FileName, app,
+           QStringLiteral("%1 was handed to %2, which passed it on to another program and ended. "
+                          "That program cannot be followed: the file stays decrypted until you "
+                          "choose to encrypt it now.")
+               .arg(slot.FileName, app));
+  }
 }
 
 bool OpenFiles::ReadyForEncryption(OpenFileInfoR& slot) {
-  if (slot.Running && !slot.Process->Running()) slot.Running = false;
-  if (slot.Running) return false;
-  if (slot.Process->LifetimeMs() >= kHandOverMs) return true;
-  // Handed to an instance that was already running: wait until nobody has
-  // the file open and it has been left alone for a while.
-  if (IsFileOpenByAnyProcess(slot.FileName)) return false;
-  const qint64 quiet = MsSinceLastWrite(slot.FileName);
-  return quiet < 0 || quiet >= kQuietMs;
+  // A print job is with the print system once lp has ended.
+  if (slot.Verb == u"print") return true;
+  // Only a start that has ended can have handed its document on.
+  if (!slot.HandOverChecked && !slot.Running) {
+    slot.HandOverChecked = true;
+    if (slot.Process->LifetimeMs() < kHandOverMs) NoteHandOver(slot);
+  }
+  // The instance that received the document may show and save it until it ends.
+  if (slot.HandedOver && !slot.Released && (!slot.Instance || slot.Instance->Running())) {
+    return false;
+  }
+  // Then the file must have been left alone for a while, so that a save in
+  // progress is never cut. Asked for now, it need only stop changing.
+  const qint64 now = Clock();
+  slot.Quiet.Look(slot.FileName, now, !slot.Released);
+  return (slot.Released ? slot.Quiet.UnchangedMs(now) : slot.Quiet.QuietMs(now)) >= kQuietMs;
+}
+
+bool OpenFiles::EncryptInPoll(const QString& path, const DecryptedWith& with, bool replace) {
+  const TKV_DirCryptor saved = c_.work;
+  c_.state.Activity = paEncrypting;
+  c_.work.SelectedNames.clear();
+  c_.work.WorkDir = DirectoryPart(path);
+  // A stop asked for before this encryption began is not meant for it.
+  c_.state.StopRequested = false;
+  c_.progress.RaiseLists();
+  const bool done = EncryptAgain(NamePart(path), with, replace);
+  c_.progress.DropLists();
+  c_.state.Activity = 0;
+  c_.work = saved;
+  return done;
 }
 
 void OpenFiles::NotifyOpenFiles() {
@@ -135,12 +208,14 @@ void OpenFiles::NotifyOpenFiles() {
   for (OpenFileInfoR& slot : table.Files) {
     if (!slot.InUse) continue;
     if (slot.Running && !slot.Process->Running()) slot.Running = false;
-    // Another operation holds the working set, or waits in a prompt.
-    if (slot.Running || c_.state.Busy() || c_.state.InPrompt) continue;
+    if (slot.Running && !slot.Released) continue;
     if (!ReadyForEncryption(slot)) continue;
+    // Another operation holds the working set, or waits in a prompt.
+    if (c_.state.Busy() || c_.state.InPrompt) continue;
     EncryptSlot(slot);
   }
-  if (table.Count == 0) NotifyOpenFiles_Timer.stop();
+  PollWatched();
+  UpdateTimer();
 }
 
 void OpenFiles::EncryptAllNow(int withinMs) {
@@ -157,7 +232,7 @@ void OpenFiles::EncryptAllNow(int withinMs) {
     if (!EncryptSlot(slot)) break;  // out of time
   }
   c_.state.StopRequested = false;
-  if (c_.state.OpenFiles.Count == 0) NotifyOpenFiles_Timer.stop();
+  UpdateTimer();
 }
 
 QStringList OpenFiles::NamesOut() const {
@@ -170,35 +245,147 @@ QStringList OpenFiles::NamesOut() const {
 
 bool OpenFiles::EncryptSlot(OpenFileInfoR& slot) {
   OpFilesR& table = c_.state.OpenFiles;
-  {
-    const TKV_DirCryptor saved = c_.work;
-    c_.state.Activity = paEncrypting;
-    c_.work.SelectedNames.clear();
-    c_.work.WorkDir = DirectoryPart(slot.FileName);
-    const QString name = NamePart(slot.FileName);
-    slot.InUse = false;
-    --table.Count;
-    // A stop asked for before this encryption began is not meant for it.
+  const QString path = slot.FileName;
+  const QString app = AppNameOf(slot);
+  const qint64 decryptedAt = slot.DecryptedAtMs;
+  DecryptedWith with{slot.Password, slot.Method};
+  const FileSignature before = SignatureOf(path);
+  slot.InUse = false;
+  --table.Count;
+  const bool done = EncryptInPoll(path, with, false);
+  if (c_.ops.LastResult() == crAborted) {
+    // Stopped: the file is still plain, so it stays recorded and is tried
+    // again on a later tick rather than left decrypted for good.
     c_.state.StopRequested = false;
-    c_.progress.RaiseLists();
-    EncryptAgain(name, DecryptedWith{slot.Password, slot.Method});
-    c_.progress.DropLists();
-    c_.state.Activity = 0;
-    c_.work = saved;
-    if (c_.ops.LastResult() == crAborted) {
-      // Stopped: the file is still plain, so it stays recorded and is tried
-      // again on a later tick rather than left decrypted for good.
-      c_.state.StopRequested = false;
-      slot.InUse = true;
-      ++table.Count;
-      return false;
-    }
-    slot.Process.reset();
-    slot.Password.Clear();
-    ReportLeftPlain(slot.FileName);
-    slot.FileName.clear();
+    slot.InUse = true;
+    ++table.Count;
+    return false;
+  }
+  slot = OpenFileInfoR{};
+  if (done) {
+    AfterEncrypted(path, with, app, decryptedAt, before);
+  } else {
+    ReportLeftPlain(path);
   }
   return true;
+}
+
+void OpenFiles::AfterEncrypted(const QString& path, const DecryptedWith& with, const QString& app,
+                               qint64 decryptedAtMs, const FileSignature& encryptedVersion) {
+  RemoveThumbnails(path);
+  const QString backup = EditorBackupSince(path, decryptedAtMs);
+  if (!backup.isEmpty() && !sideCopies_.contains(backup)) {
+    sideCopies_ << backup;
+    Notify(OpenFileNotice::BackupLeft, backup, app,
+           QStringLiteral("%1 is a plain backup copy of %2 that an editor left beside it.")
+               .arg(backup, path));
+  }
+  std::erase_if(watched_, [&](const Watched& w) { return w.path == path; });
+  Watched w;
+  w.path = path;
+  w.encrypted = SignatureOf(path + QLatin1String(kCryExtension));
+  w.Password = with.Password;
+  w.Method = with.Method;
+  w.app = app;
+  w.decryptedAtMs = decryptedAtMs;
+  // The version just encrypted, if it could not be removed, is not new.
+  const FileSignature left = SignatureOf(path);
+  if (left.exists && SameVersion(left, encryptedVersion)) w.ignore = left;
+  if (w.encrypted.exists) watched_.push_back(std::move(w));
+}
+
+void OpenFiles::PollWatched() {
+  const qint64 now = Clock();
+  for (size_t i = 0; i < watched_.size();) {
+    Watched& w = watched_[i];
+    const FileSignature plain = SignatureOf(w.path);
+    if (!plain.exists || (w.ignore.exists && SameVersion(plain, w.ignore))) {
+      w.quiet.Reset();
+      ++i;
+      continue;
+    }
+    // The ".cry" file was decrypted, removed or replaced since: the plain
+    // file there now is none of this watch's business.
+    const FileSignature cry = SignatureOf(w.path + QLatin1String(kCryExtension));
+    if (!cry.exists || cry.dev != w.encrypted.dev || cry.ino != w.encrypted.ino) {
+      watched_.erase(watched_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    w.quiet.Look(w.path, now, true);
+    if (w.quiet.QuietMs(now) < kQuietMs || c_.state.Busy() || c_.state.InPrompt) {
+      ++i;
+      continue;
+    }
+    const QString path = w.path;
+    const QString app = w.app;
+    const qint64 decryptedAt = w.decryptedAtMs;
+    const DecryptedWith with{w.Password, w.Method};
+    const bool done = EncryptInPoll(path, with, true);
+    if (c_.ops.LastResult() == crAborted) {
+      c_.state.StopRequested = false;
+      ++i;
+      continue;
+    }
+    if (!done) {
+      ReportLeftPlain(path);
+      watched_.erase(watched_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    Notify(
+        OpenFileNotice::SavedAgain, path, app,
+        QStringLiteral("%1 was saved again in plain text and has been encrypted again.").arg(path));
+    // AfterEncrypted replaces this watch with a fresh one at the end.
+    AfterEncrypted(path, with, app, decryptedAt, plain);
+  }
+}
+
+void OpenFiles::UpdateTimer() {
+  if (c_.state.OpenFiles.Count > 0 || !watched_.empty()) {
+    if (!NotifyOpenFiles_Timer.isActive()) NotifyOpenFiles_Timer.start();
+  } else {
+    NotifyOpenFiles_Timer.stop();
+  }
+}
+
+std::vector<OutFile> OpenFiles::FilesOut() const {
+  std::vector<OutFile> out;
+  for (const OpenFileInfoR& slot : c_.state.OpenFiles.Files) {
+    if (!slot.InUse) continue;
+    OutFile f;
+    f.path = slot.FileName;
+    f.app = AppNameOf(slot);
+    f.handedOver = slot.HandedOver;
+    if (slot.Released) {
+      f.state = QStringLiteral("encrypted as soon as it stops changing");
+    } else if (slot.Running) {
+      f.state = slot.Verb == u"print" ? QStringLiteral("being printed")
+                                      : QStringLiteral("open in %1").arg(f.app);
+    } else if (slot.HandedOver && slot.Instance) {
+      f.state = QStringLiteral("open in the running %1 until it ends").arg(f.app);
+    } else if (slot.HandedOver) {
+      f.state = QStringLiteral("passed on by %1; waiting for \"Encrypt now\"").arg(f.app);
+    } else {
+      f.state = QStringLiteral("encrypted once it is left alone");
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+bool OpenFiles::EncryptNow(const QString& path) {
+  for (OpenFileInfoR& slot : c_.state.OpenFiles.Files) {
+    if (!slot.InUse || slot.FileName != path) continue;
+    slot.Released = true;
+    return true;
+  }
+  return false;
+}
+
+bool OpenFiles::WipeSideCopy(const QString& path) {
+  if (!sideCopies_.contains(path)) return false;
+  const bool gone = !QFileInfo::exists(path) || c_.ops.RemoveFile(path, true);
+  if (gone) sideCopies_.removeAll(path);
+  return gone;
 }
 
 bool OpenFiles::FormCloseQuery() {

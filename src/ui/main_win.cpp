@@ -26,6 +26,7 @@
 #include "ui/dialogs/drive_error_dialog.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/tip_dialog.h"
+#include "ui/open_files_panel.h"
 
 // The images live in this library's resources, which a static library must
 // register itself.
@@ -61,6 +62,9 @@ TMainWin::TMainWin(const StartOptions& options) : options_(options), port_(*this
   // The creation step: the shared objects, the settings, the file icons.
   program_ =
       std::make_unique<Program>(port_, options_.launcher ? *options_.launcher : desktopLauncher_);
+  // The files out in applications, shown while there are any.
+  OpenFiles_Panel = new OpenFilesPanel(program_->openFiles, this);
+  addDockWidget(Qt::BottomDockWidgetArea, OpenFiles_Panel);
   LoadSettings();
   Connect();
   QDir::setCurrent(options_.startDirectory.isEmpty() ? QDir::currentPath()

@@ -28,6 +28,8 @@ class QTreeView;
 
 namespace lockmere {
 
+class OpenFilesPanel;
+
 class TPreferences;
 class TComboChange;
 class TTIP_Form;
@@ -109,6 +111,7 @@ class TMainWin : public QMainWindow {
   QToolBar* StatusBar2;
   QToolBar* StatusBar3;
   QToolBar* Method_Panel;
+  OpenFilesPanel* OpenFiles_Panel = nullptr;
   QToolButton* DES_Button;
   QToolButton* TDES_Button;
   QToolButton* IDEA_Button;

@@ -474,6 +474,58 @@ TEST_F(LauncherTest, GivesNothingWhenNoApplicationCanBeStarted) {
   EXPECT_FALSE(Exists(Root("record.out")));
 }
 
+// ---- Following a hand-over to a running instance
+
+TEST_F(LauncherTest, AHandOverIsFollowedToTheInstancesThatWereAlreadyRunning) {
+  // Started with "serve" the script stays (as the running instance);
+  // started with a file it ends at once (as a start that hands it over).
+  // Short sleeps, so that a killed instance leaves no long sleep behind.
+  const std::string body =
+      "#!/bin/sh\nPATH=/usr/bin:/bin\nif [ \"$1\" = serve ]; then i=0; while [ $i -lt 300 ]; "
+      "do sleep 0.1; i=$((i+1)); done; fi\n";
+  Write("bin/editor.sh", body, true);
+  Write("bin/other.sh", body, true);
+  const std::string file = TextFileFor(Root("bin/editor.sh") + " %f");
+  auto serve = [](QProcess& p, const QString& program, const QStringList& args) {
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForStarted());
+  };
+  QProcess direct, throughSh, other, later;
+  serve(direct, Q(Root("bin/editor.sh")), {"serve"});
+  serve(throughSh, "/bin/sh", {Q(Root("bin/editor.sh")), "serve"});
+  serve(other, Q(Root("bin/other.sh")), {"serve"});  // another program of the same kind
+  QThread::msleep(100);  // the instances run before the launch, by the clock's ticks
+
+  auto app = XdgLauncher().Launch(Q(file), Q(Root("work")), "open");
+  ASSERT_TRUE(app);
+  QThread::msleep(100);
+  serve(later, Q(Root("bin/editor.sh")), {"serve"});  // started after it: not the receiver
+  ASSERT_TRUE(WaitFor([&] { return !app->Running(); }));
+  EXPECT_LT(app->LifetimeMs(), 2000);
+  EXPECT_EQ(app->Name(), "Test");
+
+  std::unique_ptr<AppProcess> instances = app->EarlierInstances();
+  ASSERT_TRUE(instances);
+  EXPECT_EQ(instances->Name(), "Test");
+  EXPECT_TRUE(instances->Running());
+  direct.kill();
+  direct.waitForFinished();
+  EXPECT_TRUE(instances->Running());  // the one run through sh still runs
+  throughSh.kill();
+  ASSERT_TRUE(WaitFor([&] { return !instances->Running(); }));
+  EXPECT_FALSE(instances->Running());  // the other program and the later start do not count
+
+  // With no earlier instance at all, there is nothing to follow.
+  later.kill();
+  later.waitForFinished();
+  auto second = XdgLauncher().Launch(Q(file), Q(Root("work")), "open");
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(WaitFor([&] { return !second->Running(); }));
+  EXPECT_FALSE(second->EarlierInstances());
+  other.kill();
+  other.waitForFinished();
+}
+
 // ---- Watching the started application
 
 TEST_F(LauncherTest, RunningTurnsFalseWhenTheApplicationEnds) {

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +213,60 @@ TEST_F(Cli, ProgressLineOnlyWhenStandardErrorIsATerminal) {
   EXPECT_FALSE(piped.contains('\r')) << piped.toStdString();
   EXPECT_FALSE(piped.contains("MiB")) << piped.toStdString();
   EXPECT_EQ(std::filesystem::file_size(F("big.bin")), 48u << 20);
+
+// On a terminal: a file passed on to a program that cannot be followed waits
+// until the person presses Enter; then it is encrypted again and the run
+// ends well. (script(1) gives lockmere-cli a terminal of its own.)
+TEST_F(Cli, EnterEncryptsAFilePassedOnToAProgramThatCannotBeFollowed) {
+  std::filesystem::create_directories(home.File("data/applications"));
+  std::filesystem::create_directories(home.File("sys"));
+  std::filesystem::create_directories(home.File("config"));
+  const QString mime = QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime",
+                                              QStandardPaths::LocateDirectory);
+  if (!mime.isEmpty()) {
+    std::filesystem::create_directory_symlink(mime.toStdString(), home.File("sys/mime"));
+  }
+  // A "viewer" that ends at once, as a start that hands its document on does.
+  std::ofstream(home.File("data/applications/quick.desktop"))
+      << "[Desktop Entry]\nType=Application\nName=Quick viewer\nExec=true %f\n"
+         "MimeType=text/plain;\n";
+  std::ofstream(home.File("config/mimeapps.list"))
+      << "[Default Applications]\ntext/plain=quick.desktop\n";
+  WriteBytes(F("memo.txt"), {'m', 'e', 'm', 'o'});
+  ASSERT_EQ(Start({"/pass:Memo-Pass-1", "memo.txt"}).status, 0);
+
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", Q(home.path()));
+  env.insert("XDG_CONFIG_HOME", Q(home.File("config")));
+  env.insert("XDG_DATA_HOME", Q(home.File("data")));
+  env.insert("XDG_DATA_DIRS", Q(home.File("sys")));
+  env.insert("XDG_CURRENT_DESKTOP", "");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(Q(files.path()));
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start("script", {"-qec", QString(LOCKMERE_CLI) + " /open memo.txt.cry", "/dev/null"});
+  QString seen;
+  auto waitFor = [&](const QString& text) {
+    QElapsedTimer t;
+    t.start();
+    while (!seen.contains(text) && t.elapsed() < 20000) {
+      p.waitForReadyRead(100);
+      seen += QString::fromLocal8Bit(p.readAll());
+    }
+    return seen.contains(text);
+  };
+  ASSERT_TRUE(waitFor("Enter the password")) << seen.toStdString();
+  p.write("Memo-Pass-1\n");
+  ASSERT_TRUE(waitFor("Press Enter to encrypt it now.")) << seen.toStdString();
+  EXPECT_TRUE(seen.contains(Q(F("memo.txt")) + " was handed to Quick viewer"))
+      << seen.toStdString();
+  QThread::msleep(1000);
+  EXPECT_TRUE(Exists(F("memo.txt")));  // waits for the person
+  p.write("\n");
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 0) << (seen + QString::fromLocal8Bit(p.readAll())).toStdString();
+  EXPECT_EQ(files.Entries(), std::vector<std::string>{"memo.txt.cry"});
 }
 
 TEST_F(Cli, HelpVersionAndUsage) {

@@ -13,6 +13,10 @@ namespace lockmere::test {
 struct FakeProcessState {
   bool running = true;
   qint64 lifetimeMs = 60000;
+  QString name;
+  // The instance of the same program that was running before: what
+  // EarlierInstances gives after a hand-over (none when null).
+  std::shared_ptr<FakeProcessState> instance;
 };
 
 class FakeProcess : public AppProcess {
@@ -20,6 +24,11 @@ class FakeProcess : public AppProcess {
   explicit FakeProcess(std::shared_ptr<FakeProcessState> s) : s_(std::move(s)) {}
   bool Running() override { return s_->running; }
   qint64 LifetimeMs() override { return s_->lifetimeMs; }
+  QString Name() const override { return s_->name; }
+  std::unique_ptr<AppProcess> EarlierInstances() override {
+    if (!s_->instance) return nullptr;
+    return std::make_unique<FakeProcess>(s_->instance);
+  }
 
  private:
   std::shared_ptr<FakeProcessState> s_;
