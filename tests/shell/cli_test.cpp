@@ -213,6 +213,7 @@ TEST_F(Cli, ProgressLineOnlyWhenStandardErrorIsATerminal) {
   EXPECT_FALSE(piped.contains('\r')) << piped.toStdString();
   EXPECT_FALSE(piped.contains("MiB")) << piped.toStdString();
   EXPECT_EQ(std::filesystem::file_size(F("big.bin")), 48u << 20);
+}
 
 // On a terminal: a file passed on to a program that cannot be followed waits
 // until the person presses Enter; then it is encrypted again and the run
