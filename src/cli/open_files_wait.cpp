@@ -6,16 +6,6 @@
 #include <cstdio>
 
 namespace lockmere {
-namespace {
-
-void ToStderr(const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-  std::fflush(stderr);
-}
-
-}  // namespace
-
 OpenFilesWait::OpenFilesWait(OpenFiles& files, Terminal& terminal)
     : files_(files), terminal_(terminal) {
   files_.onNotice = [this](const OpenFileNotice& notice) { Show(notice); };

@@ -5,7 +5,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace lockmere {
+
+void ToStderr(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
 
 Terminal::Terminal() {
   fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);

@@ -10,6 +10,10 @@
 
 namespace lockmere {
 
+// Writes a message to standard error at once (messages go there, never to
+// the terminal's prompts).
+void ToStderr(const QString& text);
+
 class Terminal {
  public:
   Terminal();

@@ -10,13 +10,6 @@
 
 namespace lockmere {
 namespace {
-
-void ToStderr(const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-  std::fflush(stderr);
-}
-
 struct Choice {
   MessageButton button;
   MessageResult result;

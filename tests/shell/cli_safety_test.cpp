@@ -90,6 +90,23 @@ class CliSafety : public ::testing::Test {
     return false;
   }
 
+  // After a decryption of data.bin.cry that may have been stopped: exactly
+  // one whole file is there. True when it is the encrypted one (stopped).
+  // Leaves data.bin.cry alone in the directory for the next run.
+  bool ExpectOneWholeFile(const test::Bytes& plain, const test::Bytes& encrypted) {
+    const auto entries = files.Entries();
+    EXPECT_EQ(entries.size(), 1u);
+    const bool stopped = !entries.empty() && entries[0] == "data.bin.cry";
+    if (stopped) {
+      EXPECT_EQ(ReadBytes(F("data.bin.cry")), encrypted);
+    } else {
+      EXPECT_EQ(ReadBytes(F("data.bin")), plain);
+    }
+    for (const auto& e : entries) ::unlink(F(e).c_str());
+    WriteBytes(F("data.bin.cry"), encrypted);
+    return stopped;
+  }
+
   test::TempDir home;
   test::TempDir files;
 };
@@ -172,20 +189,10 @@ TEST_F(CliSafety, SignalsDuringADecryptionLeaveOneWholeFile) {
     QThread::msleep(static_cast<unsigned long>(delayMs));
     ::kill(cli, sig);
     ASSERT_TRUE(p.waitForFinished(60000));
-    const auto entries = files.Entries();
-    ASSERT_EQ(entries.size(), 1u);
-    if (entries[0] == "data.bin") {
-      EXPECT_EQ(ReadBytes(F("data.bin")), plain);
-      ::unlink(F("data.bin").c_str());
-    } else {
-      EXPECT_EQ(entries[0], "data.bin.cry");
-      EXPECT_EQ(ReadBytes(F("data.bin.cry")), encrypted);
-      if (sig != SIGKILL) {
-        EXPECT_NE(p.exitCode(), 0);
-      }
-      ::unlink(F("data.bin.cry").c_str());
+    const bool stopped = ExpectOneWholeFile(plain, encrypted);
+    if (stopped && sig != SIGKILL) {
+      EXPECT_NE(p.exitCode(), 0);
     }
-    WriteBytes(F("data.bin.cry"), encrypted);
   }
 }
 
@@ -225,22 +232,12 @@ TEST_F(CliSafety, TheWindowStopsLikeStopOnTermination) {
     QThread::msleep(static_cast<unsigned long>(delayMs));
     ::kill(static_cast<pid_t>(p.processId()), sig);
     ASSERT_TRUE(p.waitForFinished(60000));
-    const auto entries = files.Entries();
-    ASSERT_EQ(entries.size(), 1u);
-    if (entries[0] == "data.bin") {
-      // Done before the signal (status 0), or stopped after the file.
-      EXPECT_EQ(ReadBytes(F("data.bin")), plain);
-      ::unlink(F("data.bin").c_str());
-    } else {
-      EXPECT_EQ(entries[0], "data.bin.cry");
-      EXPECT_EQ(ReadBytes(F("data.bin.cry")), encrypted);
-      // Stopped: the signal was caught (unless it came before the handler).
-      if (p.exitStatus() == QProcess::NormalExit) {
-        EXPECT_EQ(p.exitCode(), 128 + sig);
-      }
-      ::unlink(F("data.bin.cry").c_str());
+    // Done before the signal (status 0), or stopped: then the signal was
+    // caught (unless it came before the handler was in place).
+    const bool stopped = ExpectOneWholeFile(plain, encrypted);
+    if (stopped && p.exitStatus() == QProcess::NormalExit) {
+      EXPECT_EQ(p.exitCode(), 128 + sig);
     }
-    WriteBytes(F("data.bin.cry"), encrypted);
   }
 }
 

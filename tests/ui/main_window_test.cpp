@@ -139,6 +139,24 @@ class MainWindowTest : public QObject {
 
   QString Status() const { return h_->win.StatusLine()->text(); }
 
+  // The list's pop-up menu, then its "Delete", as a person chooses it.
+  void DeleteFromListMenu(FileListView* list) {
+    QTimer::singleShot(100, this, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions()) {
+        if (a->text() == "Delete") {
+          menu->setActiveAction(a);
+          QTest::keyClick(menu, Qt::Key_Return);
+        }
+      }
+    });
+    QWidget* viewport = list->Details()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &event);
+  }
+
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
@@ -307,20 +325,7 @@ class MainWindowTest : public QObject {
     driver.Expect("lockmere::TDelDialog", [](QWidget* w) {
       QTest::mouseClick(static_cast<TDelDialog*>(w)->Button3, Qt::LeftButton);
     });
-    QTimer::singleShot(100, this, [] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction* a : menu->actions()) {
-        if (a->text() == "Delete") {
-          menu->setActiveAction(a);
-          QTest::keyClick(menu, Qt::Key_Return);
-        }
-      }
-    });
-    QWidget* viewport = h_->win.Source_ListView->Details()->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            viewport->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(viewport, &event);
+    DeleteFromListMenu(h_->win.Source_ListView);
     QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
     QVERIFY(!Has("same.txt"));  // the shown file was wiped
     QFile f(elsewhere);
@@ -372,21 +377,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(d->FName_Label->text(), Path("d1") + "?");
       QTest::mouseClick(d->Button3, Qt::LeftButton);  // "Delete &All"
     });
-    // The list's pop-up menu, then its "Delete".
-    QTimer::singleShot(100, this, [] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction* a : menu->actions()) {
-        if (a->text() == "Delete") {
-          menu->setActiveAction(a);
-          QTest::keyClick(menu, Qt::Key_Return);
-        }
-      }
-    });
-    QWidget* viewport = h_->win.Source_ListView->Details()->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            viewport->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(viewport, &event);
+    DeleteFromListMenu(h_->win.Source_ListView);
     QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
     QVERIFY(!Has("d1") && !Has("d2") && !Has("d3"));
     QCOMPARE(h_->win.Prog().lists.Source.rowCount(), 0);
