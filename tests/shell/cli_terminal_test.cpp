@@ -36,9 +36,10 @@ struct TtyRun {
   std::string output;  // everything written to the terminal
 };
 
-// True when the output from `from` on holds a password prompt.
+// True when the output from `from` on holds a password prompt or a question.
 bool PromptAt(const std::string& output, std::size_t from) {
-  for (const char* end : {"symbols): ", "symbols ): ", "verification: "}) {
+  for (const char* end :
+       {"symbols): ", "symbols ): ", "verification: ", "[Y/n] ", "[o]k/[a]ll? "}) {
     if (output.find(end, from) != std::string::npos) return true;
   }
   return false;
@@ -109,8 +110,12 @@ class CliTerminal : public ::testing::Test {
       }
       if (typeAhead || !PromptAt(run.output, answeredUpTo)) continue;
       // Type only once echo is off, as a person would after the prompt.
+      // (Questions keep echo on: they are answered at once.)
+      const bool question = run.output.find("[Y/n] ", answeredUpTo) != std::string::npos ||
+                            run.output.find("[o]k/[a]ll? ", answeredUpTo) != std::string::npos;
       termios t{};
-      for (int i = 0; i < 500 && tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO); ++i) {
+      for (int i = 0; !question && i < 500 && tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO);
+           ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       std::string keys = "\x04";  // end of input
@@ -287,6 +292,57 @@ TEST_F(CliTerminal, CommandLinePasswordWithoutATerminalKeysTheSameBytes) {
   r = Run({std::string("/pass:") + c.typed, "report.txt.cry"}, {}, false, false);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(ReadBytes(F("report.txt")), plain);
+}
+
+// Sets values of the settings file that the first run wrote.
+void SetSettings(const std::string& ini,
+                 const std::vector<std::pair<std::string, std::string>>& to) {
+  Bytes b = ReadBytes(ini);
+  std::string text(b.begin(), b.end());
+  for (const auto& [from, value] : to) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), value);
+  }
+  WriteBytes(ini, Bytes(text.begin(), text.end()));
+}
+
+TEST_F(CliTerminal, ARefusedPasswordIsNotKeptForTheNextFile) {
+  // "One password for a session": the password that a file's key check
+  // refused is not used for the plain file after it, which asks anew.
+  WriteBytes(F("old.txt"), {'o'});
+  ASSERT_EQ(Run({"/pass:Right-pass-1", "old.txt"}, {"Right-pass-1", "Right-pass-1"}).status, 0);
+  SetSettings(home.File("config/Lockmere/crypt file.ini"), {{"OnePassword=0", "OnePassword=1"}});
+  WriteBytes(F("new.txt"), {'n'});
+  const TtyRun r =
+      Run({"old.txt.cry", "new.txt"}, {"Wrong-pass-1", "o", "Fresh-pass-1", "Fresh-pass-1"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Please assign a password for the file"), std::string::npos) << r.output;
+  EXPECT_TRUE(test::Exists(F("old.txt.cry")));
+  const TtyRun back = Run({"new.txt.cry"}, {"Fresh-pass-1"});
+  EXPECT_EQ(back.status, 0) << back.output;
+  EXPECT_EQ(ReadBytes(F("new.txt")), Bytes{'n'});
+}
+
+TEST_F(CliTerminal, SavingThePasswordInTheDatabaseCanBeDeclined) {
+  WriteBytes(F("a.txt"), {'a'});
+  ASSERT_EQ(Run({"/pass:Some-pass-1", "a.txt"}, {"Some-pass-1", "Some-pass-1"}).status, 0);
+  SetSettings(home.File("config/Lockmere/crypt file.ini"), {{"Store=0", "Store=1"}});
+  WriteBytes(F("b.txt"), {'b'});
+  // The master password comes first (the database is in use), then the
+  // file's password and the question, answered "n".
+  const TtyRun r = Run({"b.txt"}, {"Master-pw-1", "Master-pw-1", "File-pw-1", "File-pw-1", "n"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Save the password in the database? [Y/n]"), std::string::npos);
+  EXPECT_TRUE(test::Exists(F("b.txt.cry")));
+  // Nothing was stored: the database file was never written.
+  Bytes settings = ReadBytes(home.File("config/Lockmere/crypt file.ini"));
+  const std::string text(settings.begin(), settings.end());
+  const auto at = text.find("MasterPass\\Dir=");
+  ASSERT_NE(at, std::string::npos);
+  const auto end = text.find('\n', at);
+  const std::string db = text.substr(at + 15, end - at - 15);
+  EXPECT_FALSE(test::Exists(db)) << db;
 }
 
 }  // namespace
