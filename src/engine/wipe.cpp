@@ -4,12 +4,18 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "random.h"
 #include "secure_memory.h"
 
 namespace lockmere {
 namespace {
+
+// The overwrite goes out in writes of this size, a multiple of the noise.
+constexpr size_t kWipeWriteSize = size_t{1} << 20;
 
 // True while `name` holds the inode of `st`.
 bool NameHolds(FileIo& io, const std::string& name, const struct stat& st) {
@@ -34,12 +40,26 @@ bool MoveChecked(FileIo& io, const std::string& from, const std::string& to, con
 bool OverwriteOpenFile(FileIo& io, int fd) {
   unsigned char noise[1024];
   for (unsigned char& b : noise) b = RandomByte();
+  // The same 1024 bytes repeated over the whole file; they go out in large
+  // writes of that repetition, since a system call per kilobyte costs far more
+  // than the overwrite itself. Without room for the large buffer the noise goes
+  // out a kilobyte at a time: the bytes on disk are the same.
+  std::unique_ptr<unsigned char[]> repeated(new (std::nothrow) unsigned char[kWipeWriteSize]);
+  const unsigned char* pattern = noise;
+  size_t patternSize = sizeof noise;
+  if (repeated) {
+    for (size_t off = 0; off < kWipeWriteSize; off += sizeof noise) {
+      std::memcpy(repeated.get() + off, noise, sizeof noise);
+    }
+    pattern = repeated.get();
+    patternSize = kWipeWriteSize;
+  }
   struct stat st;
   if (io.Fstat(fd, &st) != 0) return false;
   off_t left = st.st_size;
   while (left > 0) {
-    const size_t n = static_cast<size_t>(std::min<off_t>(left, sizeof noise));
-    if (!WriteFull(io, fd, noise, n)) return false;
+    const size_t n = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(patternSize)));
+    if (!WriteFull(io, fd, pattern, n)) return false;
     left -= static_cast<off_t>(n);
   }
   // The overwrite must reach the disk before the blocks are released, or the

@@ -16,7 +16,7 @@ inline constexpr int kWipeNotSameFile = -3;
 // it to "~~~~~~~~.~~~" and then "~" in its directory (never replacing an
 // existing file of those names; when they are taken it stays under the name
 // it has), overwrites it once with 1024 bytes from the program's generator
-// repeated, flushes, truncates and deletes it. Everything after the first
+// repeated (written in large pieces), flushes, truncates and deletes it. Everything after the first
 // look goes through a descriptor of that inode, and every rename is checked
 // to have moved that inode.
 //

@@ -44,10 +44,19 @@ class RecordingIo : public test::FaultyIo {
 
 TEST(WipeFile, OverwritesRenamesAndRemoves) {
   TempDir dir;
-  for (size_t size : {size_t{0}, size_t{2500}}) {
-    SCOPED_TRACE(size);
+  constexpr size_t kMiB = size_t{1} << 20;
+  struct Case {
+    size_t size;
+    std::vector<size_t> writes;
+  };
+  // The noise goes out in writes of up to 1 MiB; the bytes are 1024 generator
+  // bytes repeated over the whole length, whatever the write sizes.
+  const Case cases[] = {
+      {0, {}}, {2500, {2500}}, {kMiB, {kMiB}}, {2 * kMiB + 452, {kMiB, kMiB, 452}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
     const std::string path = dir.File("secret.txt");
-    WriteBytes(path, test::PatternBytes(size));
+    WriteBytes(path, test::PatternBytes(c.size));
     RecordingIo io;
     SetRandomState(0);
     ASSERT_EQ(WipeFile(path, io), 0);
@@ -55,20 +64,21 @@ TEST(WipeFile, OverwritesRenamesAndRemoves) {
     ASSERT_EQ(io.renames.size(), 2u);
     EXPECT_EQ(io.renames[0], std::make_pair(path, dir.File("~~~~~~~~.~~~")));
     EXPECT_EQ(io.renames[1], std::make_pair(dir.File("~~~~~~~~.~~~"), dir.File("~")));
-    if (size == 2500) {
-      EXPECT_EQ(io.writeSizes, (std::vector<size_t>{1024, 1024, 452}));
-      // One buffer of generator bytes from state 0, the same over every stretch.
-      SetRandomState(0);
-      std::vector<unsigned char> noise(1024);
-      for (auto& b : noise) b = RandomByte();
-      EXPECT_EQ(std::vector<unsigned char>(io.written.begin(), io.written.begin() + 1024), noise);
-      EXPECT_EQ(std::vector<unsigned char>(io.written.begin() + 1024, io.written.begin() + 2048),
-                noise);
-      EXPECT_EQ(std::vector<unsigned char>(io.written.begin() + 2048, io.written.end()),
-                std::vector<unsigned char>(noise.begin(), noise.begin() + 452));
-    } else {
-      EXPECT_TRUE(io.writeSizes.empty());
+    EXPECT_EQ(io.writeSizes, c.writes);
+    // One buffer of generator bytes from state 0, and the generator has made
+    // exactly 1024 draws.
+    SetRandomState(0);
+    std::vector<unsigned char> noise(1024);
+    for (auto& b : noise) b = RandomByte();
+    ASSERT_EQ(io.written.size(), c.size);
+    for (size_t i = 0; i < c.size; ++i) {
+      if (io.written[i] != noise[i % 1024]) FAIL() << "byte " << i;
     }
+    const uint32_t afterOneWipe = RandomState();
+    SetRandomState(0);
+    WriteBytes(path, test::PatternBytes(10));
+    ASSERT_EQ(WipeFile(path), 0);
+    EXPECT_EQ(RandomState(), afterOneWipe);
   }
 }
 
@@ -161,9 +171,9 @@ TEST(WipeFile, AFileWithAnotherHardLinkIsLeftForAPlainDelete) {
 TEST(WipeFile, FailedOverwriteGivesTheNameBack) {
   TempDir dir;
   const std::string path = dir.File("plain.txt");
-  WriteBytes(path, test::PatternBytes(5000));
+  WriteBytes(path, test::PatternBytes((size_t{2} << 20) + 5000));
   test::FaultyIo io;
-  io.failWriteAt = 2;
+  io.failWriteAt = 2;  // after the first megabyte
   EXPECT_EQ(WipeFile(path, io), -2);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain.txt"});
 }
