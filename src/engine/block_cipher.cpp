@@ -1,6 +1,7 @@
 #include "block_cipher.h"
 
 #include "secure_memory.h"
+#include "wide_kernels.h"
 
 namespace lockmere {
 namespace {
@@ -133,6 +134,7 @@ BlockCipher::~BlockCipher() {
   SecureZero(des_, sizeof des_);
   SecureZero(legacyKey_, sizeof legacyKey_);
   SecureZero(&chain_, sizeof chain_);
+  SecureZero(desBits_, sizeof desBits_);
 }
 
 void BlockCipher::SetUp(EncryptionMethod method, const unsigned char* key, bool encrypt) noexcept {
@@ -162,6 +164,52 @@ void BlockCipher::SetUp(EncryptionMethod method, const unsigned char* key, bool 
       std::memcpy(legacyKey_, key, 8);
       break;
   }
+  if (!encrypt) SetUpWide();
+}
+
+namespace {
+
+// The 48 key bits of round `round` of a schedule, one word each (0 or all
+// ones), in the order the S-boxes take them: six per box, first bit first.
+void SpreadRoundKey(const DesSchedule& s, int round, uint32_t* out) noexcept {
+  for (int g = 0; g < 8; ++g) {
+    const uint32_t group = (s.k[2 * round + (g & 1)] >> (8 * (3 - g / 2))) & 0x3F;
+    for (int b = 0; b < 6; ++b) out[6 * g + b] = ((group >> (5 - b)) & 1) ? 0xFFFFFFFFu : 0u;
+  }
+}
+
+}  // namespace
+
+void BlockCipher::SetUpWide() noexcept {
+  wide_ = Wide::kNone;
+  wideBatch_ = 0;
+  const SimdLevel level = ActiveSimdLevel();
+  if (level == SimdLevel::kPortable) return;
+  const bool avx512 = level == SimdLevel::kAvx512;
+  switch (method_) {
+    case Idea:
+      wide_ = avx512 ? Wide::kIdeaAvx512 : Wide::kIdeaAvx2;
+      wideBatch_ = avx512 ? wide::kIdeaBatchAvx512 : wide::kIdeaBatchAvx2;
+      return;
+    case Des:
+      desRounds_ = 16;
+      for (int t = 0; t < 16; ++t) SpreadRoundKey(des_[0], t, desBits_ + 48 * t);
+      break;
+    case TripleDes:
+      // Deciphering runs K3, then K2, then K1.
+      desRounds_ = 48;
+      for (int t = 0; t < 16; ++t) {
+        SpreadRoundKey(des_[2], t, desBits_ + 48 * t);
+        SpreadRoundKey(des_[1], t, desBits_ + 48 * (16 + t));
+        SpreadRoundKey(des_[0], t, desBits_ + 48 * (32 + t));
+      }
+      break;
+    case DesEcbLegacy:
+    case DesCbcLegacy:
+      return;
+  }
+  wide_ = avx512 ? Wide::kDesAvx512 : Wide::kDesAvx2;
+  wideBatch_ = avx512 ? wide::kDesBatchAvx512 : wide::kDesBatchAvx2;
 }
 
 // Progress is published to BlocksDone when a piece ends or stops: nothing can
@@ -272,6 +320,55 @@ bool BlockCipher::Decrypt(unsigned char* buf, std::size_t blocks, std::size_t pl
       return DecryptWith(LegacyFn{legacyKey_, 0}, true, buf, blocks, plain, crc, stop);
   }
   return false;
+}
+
+}  // namespace lockmere
+
+namespace lockmere {
+
+std::size_t BlockCipher::RunWide(unsigned char* buf, std::size_t blocks) noexcept {
+#if defined(LOCKMERE_WIDE_KERNELS)
+  switch (wide_) {
+    case Wide::kIdeaAvx2:
+      return wide::IdeaCbcDecryptAvx2(idea_, buf, blocks, chain_);
+    case Wide::kIdeaAvx512:
+      return wide::IdeaCbcDecryptAvx512(idea_, buf, blocks, chain_);
+    case Wide::kDesAvx2:
+      return wide::DesCbcDecryptAvx2(desBits_, desRounds_, buf, blocks, chain_);
+    case Wide::kDesAvx512:
+      return wide::DesCbcDecryptAvx512(desBits_, desRounds_, buf, blocks, chain_);
+    case Wide::kNone:
+      break;
+  }
+#else
+  (void)buf;
+  (void)blocks;
+#endif
+  return 0;
+}
+
+bool BlockCipher::DecryptBlocks(unsigned char* buf, std::size_t blocks, bool all, std::size_t& done,
+                                const volatile bool* stop) noexcept {
+  // The stop request is tested after every step of about 8 KiB, well within
+  // one piece.
+  constexpr std::size_t kStepBlocks = 1024;
+  done = 0;
+  if (wideBatch_ > 0) {
+    const std::size_t step = kStepBlocks / wideBatch_ * wideBatch_;
+    while (blocks - done >= wideBatch_) {
+      const std::size_t want = blocks - done < step ? blocks - done : step;
+      const std::size_t n = RunWide(buf + 8 * done, want);
+      done += n;
+      BlocksDone += static_cast<int32_t>(n);
+      if (*stop) return false;
+    }
+  }
+  if (all && done < blocks) {
+    uint32_t unused = 0;
+    if (!Decrypt(buf + 8 * done, blocks - done, 0, unused, stop)) return false;
+    done = blocks;
+  }
+  return true;
 }
 
 }  // namespace lockmere
