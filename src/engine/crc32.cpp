@@ -49,9 +49,19 @@ const uint32_t kOffsetWords[256] = {
 
 uint32_t Crc32Update(uint32_t value, const void* data, std::size_t length) noexcept {
   if (!data || length == 0) return value;
+  // The same steps as Crc32Step, arranged so that the next table index needs
+  // one XOR after the lookup instead of two: (value >> 8) ^ next byte is known
+  // before the looked-up word arrives, and the index is (word ^ that) & 0xFF.
   const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < length; ++i) value = Crc32Step(value, p[i]);
-  return value;
+  const auto* end = p + length;
+  const uint32_t* table = crc_detail::kOffsetWords;
+  uint32_t word = table[(value ^ *p++) & 0xFF];
+  while (p != end) {
+    const uint32_t ahead = (value >> 8) ^ *p++;
+    value = (value >> 8) ^ word;
+    word = table[(word ^ ahead) & 0xFF];
+  }
+  return (value >> 8) ^ word;
 }
 
 }  // namespace lockmere

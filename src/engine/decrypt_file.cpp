@@ -8,17 +8,13 @@
 #include "block_cipher.h"
 #include "byte_order.h"
 #include "crypt_unit.h"
+#include "decipher_data.h"
 #include "file_checks.h"
 #include "key_derivation.h"
 #include "progress.h"
 #include "temp_output.h"
 
 namespace lockmere {
-namespace {
-
-constexpr std::size_t kChunkSize = kPieceSize * 64;
-
-}  // namespace
 
 CryptResult TKV_Pwd::DecryptFile(const std::string& path, int outputMode) {
   FileIo& io = *io_;
@@ -71,51 +67,21 @@ CryptResult TKV_Pwd::DecryptFile(const std::string& path, int outputMode) {
 
   TempOutput out(io);
   if (!out.Create(target)) return crCreateFailed;
-  std::unique_ptr<unsigned char[]> owned(new (std::nothrow) unsigned char[kChunkSize]);
-  if (!owned) return crNoMemory;
-  unsigned char* buf = owned.get();
-  struct BufferWiper {
-    unsigned char* p;
-    ~BufferWiper() { ClearBuffer(p, kChunkSize); }
-  } wiper{buf};
-
   BlockCipher cipher;
   cipher.SetUp(method, key.data(), false);
   ClearBuffer(key.data(), key.size());
 
   BlocksDone = 0;
   BlocksTotal = static_cast<int32_t>(std::min<int64_t>(dataLength / 8, INT32_MAX));
-  uint32_t crc = 0;
-  bool wroteAny = false;
+  const DecipherOutcome data =
+      DecipherData(io, src, out.fd(), cipher, dataLength / 8, size, stop_, pump_);
+  bool wroteAny = data.wroteAny;
   auto fail = [&](CryptResult r) {
     out.Discard(wroteAny);
     return r;
   };
-
-  int64_t remainingPlain = size;
-  for (int64_t pos = 0; pos < dataLength && remainingPlain > 0;) {
-    const std::size_t chunk =
-        static_cast<std::size_t>(std::min<int64_t>(kChunkSize, dataLength - pos));
-    if (ReadFull(io, src, buf, chunk) != static_cast<ssize_t>(chunk)) return fail(crReadFailed);
-    std::size_t plainInChunk = 0;
-    for (std::size_t off = 0; off < chunk; off += kPieceSize) {
-      const std::size_t piece = std::min(kPieceSize, chunk - off);
-      const std::size_t plain =
-          static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(piece), remainingPlain));
-      if (!cipher.Decrypt(buf + off, piece / 8, plain, crc, stop_)) {
-        // Deciphered data of earlier chunks may already be in the file.
-        return fail(crAborted);
-      }
-      remainingPlain -= static_cast<int64_t>(plain);
-      plainInChunk += plain;
-      RunPump();
-    }
-    if (plainInChunk > 0) {
-      wroteAny = true;
-      if (!WriteFull(io, out.fd(), buf, plainInChunk)) return fail(crWriteFailed);
-    }
-    pos += static_cast<int64_t>(chunk);
-  }
+  if (data.result != crOk) return fail(data.result);
+  const uint32_t crc = data.crc;
 
   if (crc != storedCrc) return fail(crBadPassword);
   wroteAny = true;  // from here the file holds the whole plain text
