@@ -9,6 +9,7 @@
 
 #include "engine/block_cipher.h"
 #include "engine/method.h"
+#include "engine/simd_level.h"
 
 namespace lockmere::bench {
 
@@ -20,12 +21,15 @@ class CbcRunner {
   virtual void Run(unsigned char* buf, std::size_t len) = 0;
 };
 
-// The engine's cipher, called piece by piece as the file engine calls it.
-// With the checksum on, every byte is plain data and goes into the checksum
-// in the same pass; with it off the pass is the cipher alone.
+// The engine's cipher, called piece by piece as the file engine calls it, at
+// the given vector level (decryption only; encryption is serial). With the
+// checksum on, every byte is plain data and goes into the checksum in the same
+// pass (after each piece for wide decryption); with it off the pass is the
+// cipher alone.
 class OursRunner : public CbcRunner {
  public:
-  OursRunner(EncryptionMethod method, const unsigned char* key, bool encrypt, bool withChecksum);
+  OursRunner(EncryptionMethod method, const unsigned char* key, bool encrypt, bool withChecksum,
+             SimdLevel level = CpuSimdLevel());
   void Run(unsigned char* buf, std::size_t len) override;
   // The checksum of the last Run (0 when the checksum is off).
   uint32_t LastChecksum() const { return checksum_; }
@@ -36,6 +40,7 @@ class OursRunner : public CbcRunner {
   bool encrypt_;
   bool withChecksum_;
   uint32_t checksum_ = 0;
+  SimdLevel level_;
   BlockCipher cipher_;
 };
 
@@ -46,6 +51,10 @@ class OursRunner : public CbcRunner {
 std::string InitGcrypt();
 std::unique_ptr<CbcRunner> MakeGcrypt(EncryptionMethod method, const unsigned char* key,
                                       bool encrypt);
+
+std::string BotanVersion();
+std::unique_ptr<CbcRunner> MakeBotan(EncryptionMethod method, const unsigned char* key,
+                                     bool encrypt);
 
 std::string OpensslVersion();
 // DES and Triple-DES only, through the classic DES_* interface.

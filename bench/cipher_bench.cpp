@@ -26,8 +26,15 @@ const std::vector<PeerLibrary>& Peers() {
   static const std::vector<PeerLibrary> peers = {
       {"libgcrypt", &MakeGcrypt},
       {"OpenSSL", &MakeOpenssl},
+      {"Botan", &MakeBotan},
   };
   return peers;
+}
+
+const std::vector<SimdLevel>& Levels() {
+  static const std::vector<SimdLevel> levels = {SimdLevel::kPortable, SimdLevel::kAvx2,
+                                                SimdLevel::kAvx512};
+  return levels;
 }
 
 const char* DirectionName(bool encrypt) {
@@ -86,6 +93,13 @@ void VerifyCipher(const CipherCase& c, const Bytes& key) {
   if (RunOn(decCrc, cipherText) != plain || decCrc.LastChecksum() != plainCrc) {
     Fail(what + "decryption with the checksum differs from the cipher alone");
   }
+  for (const SimdLevel level : Levels()) {
+    if (level > CpuSimdLevel()) continue;
+    OursRunner wide(c.method, key.data(), false, false, level);
+    if (RunOn(wide, cipherText) != plain) {
+      Fail(what + "decryption at level " + SimdLevelName(level) + " does not restore the data");
+    }
+  }
   for (const PeerLibrary& peer : Peers()) {
     CheckPeer(c, peer, key, true, plain, cipherText);
     CheckPeer(c, peer, key, false, cipherText, plain);
@@ -100,6 +114,14 @@ CipherSpeeds TimeDirection(const Options& options, const CipherCase& c, const By
   runners.push_back(std::make_unique<OursRunner>(c.method, key.data(), encrypt, true));
   for (const PeerLibrary& peer : Peers())
     runners.push_back(peer.make(c.method, key.data(), encrypt));
+  // Decryption at every vector level the processor runs (the best is "ours").
+  for (const SimdLevel level : Levels()) {
+    if (!encrypt && level <= CpuSimdLevel()) {
+      runners.push_back(std::make_unique<OursRunner>(c.method, key.data(), false, false, level));
+    } else {
+      runners.push_back(nullptr);
+    }
+  }
 
   std::vector<std::function<void()>> jobs;
   for (auto& runner : runners) {
@@ -111,31 +133,33 @@ CipherSpeeds TimeDirection(const Options& options, const CipherCase& c, const By
   std::size_t job = 0;
   for (auto& runner : runners)
     mbps.push_back(runner ? MBps(options.bufferBytes, best[job++]) : 0.0);
-  return {&c, encrypt, mbps[0], mbps[1], std::vector<double>(mbps.begin() + 2, mbps.end())};
+  const auto peersEnd = mbps.begin() + 2 + static_cast<std::ptrdiff_t>(Peers().size());
+  return {&c,
+          encrypt,
+          mbps[0],
+          mbps[1],
+          std::vector<double>(mbps.begin() + 2, peersEnd),
+          std::vector<double>(peersEnd, mbps.end())};
 }
 
 void PrintSpeeds(const std::vector<CipherSpeeds>& results) {
   std::printf("  %-6s %-9s %10s %10s", "cipher", "direction", "ours", "ours+crc");
   for (const PeerLibrary& peer : Peers()) std::printf(" %10s", peer.name);
+  for (const SimdLevel level : Levels()) std::printf(" %10s", SimdLevelName(level));
   std::printf("\n");
   for (const CipherSpeeds& r : results) {
     std::printf("  %-6s %-9s %10s %10s", r.cipher->name, DirectionName(r.encrypt),
                 FormatSpeed(r.ours).c_str(), FormatSpeed(r.oursChecksum).c_str());
     for (double p : r.peers) std::printf(" %10s", FormatSpeed(p).c_str());
+    for (double p : r.levels) std::printf(" %10s", FormatSpeed(p).c_str());
     std::printf("\n");
   }
-}
-
-std::size_t PeerIndex(const char* name) {
-  for (std::size_t i = 0; i < Peers().size(); ++i) {
-    if (std::strcmp(Peers()[i].name, name) == 0) return i;
-  }
-  Fail(std::string("no peer named ") + name);
+  std::printf("  (ours = decryption at the best level, %s; the last columns each level)\n",
+              SimdLevelName(CpuSimdLevel()));
 }
 
 void PrintRatios(const std::vector<CipherSpeeds>& results) {
   std::printf("\nRatios, ours (cipher alone) / faster peer; ours+crc / ours\n");
-  const std::size_t openssl = PeerIndex("OpenSSL");
   for (const CipherSpeeds& r : results) {
     std::size_t fastest = 0;
     for (std::size_t i = 1; i < r.peers.size(); ++i) {
@@ -145,10 +169,11 @@ void PrintRatios(const std::vector<CipherSpeeds>& results) {
     if (r.peers[fastest] > 0) {
       std::printf("  ours/%-9s = %5.2f", Peers()[fastest].name, r.ours / r.peers[fastest]);
     }
-    // Against OpenSSL separately where the faster peer is another library,
-    // for Triple-DES decryption above all.
-    if (fastest != openssl && r.peers[openssl] > 0) {
-      std::printf("  ours/OpenSSL = %5.2f", r.ours / r.peers[openssl]);
+    // Against every other peer too.
+    for (std::size_t i = 0; i < r.peers.size(); ++i) {
+      if (i != fastest && r.peers[i] > 0) {
+        std::printf("  ours/%s = %5.2f", Peers()[i].name, r.ours / r.peers[i]);
+      }
     }
     std::printf("  ours+crc/ours = %5.2f\n", r.oursChecksum / r.ours);
   }

@@ -1,7 +1,9 @@
 // lockmere-bench: the speed of the engine's ciphers, checksum and whole-file
-// operations, against libgcrypt and OpenSSL on this machine.
+// operations, against libgcrypt, OpenSSL and Botan 2 on this machine.
 //
 //   lockmere-bench [--size-mb N] [--file-mb N] [--reps N] [--quick] [--dir PATH | PATH]
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,8 +109,10 @@ int main(int argc, char** argv) {
     const std::string gcryptVersion = InitGcrypt();
 
     std::printf("lockmere-bench: best of %d, 1 MB = 10^6 bytes\n", options->reps);
-    std::printf("  CPU: %s\n  libgcrypt %s, %s\n\n", CpuModel().c_str(), gcryptVersion.c_str(),
-                OpensslVersion().c_str());
+    std::printf("  CPU: %s (%s, %zu processors online)\n  libgcrypt %s, %s, Botan %s\n\n",
+                CpuModel().c_str(), lockmere::SimdLevelName(lockmere::CpuSimdLevel()),
+                static_cast<std::size_t>(sysconf(_SC_NPROCESSORS_ONLN)), gcryptVersion.c_str(),
+                OpensslVersion().c_str(), BotanVersion().c_str());
     std::fflush(stdout);
 
     std::vector<unsigned char> buffer(options->bufferBytes);

@@ -40,6 +40,7 @@ struct CipherSpeeds {
   double ours;          // cipher alone
   double oursChecksum;  // cipher with the checksum fused into the pass
   std::vector<double> peers;
+  std::vector<double> levels;  // decryption at each vector level; 0 where not run
 };
 
 // Block ciphers on an in-memory buffer, ours against the peer libraries, after

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev
-  libssl-dev libgcrypt20-dev
+  libssl-dev libgcrypt20-dev libbotan-2-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   adwaita-icon-theme shared-mime-info desktop-file-utils
   appstream man-db groff-base libxml2-utils
