@@ -74,6 +74,8 @@ struct IdeaFn {
 
 struct DesFn {
   const DesSchedule* s;
+  // The rounds alone, on halves already through the initial permutation.
+  void Rounds(uint32_t& l, uint32_t& r) const noexcept { des_detail::Rounds(l, r, s->k); }
   uint64_t One(uint64_t v) const noexcept {
     uint32_t hi, lo;
     ToHalves(v, hi, lo);
@@ -94,6 +96,11 @@ struct TripleFn {
   const DesSchedule* a;
   const DesSchedule* b;
   const DesSchedule* c;
+  void Rounds(uint32_t& l, uint32_t& r) const noexcept {
+    des_detail::Rounds(l, r, a->k);
+    des_detail::Rounds(r, l, b->k);
+    des_detail::Rounds(l, r, c->k);
+  }
   uint64_t One(uint64_t v) const noexcept {
     uint32_t hi, lo;
     ToHalves(v, hi, lo);
@@ -212,6 +219,49 @@ void BlockCipher::SetUpWide() noexcept {
   wideBatch_ = avx512 ? wide::kDesBatchAvx512 : wide::kDesBatchAvx2;
 }
 
+// DES chaining with the permutations off the serial path. The initial
+// permutation is linear, so IP(p ^ c) = IP(p) ^ IP(c), and IP of a cipher block
+// is the pre-output of the rounds that made it: the chain is kept in that
+// form, each plain block is permuted on its own (in parallel with the chain),
+// and the final permutation of each cipher block is off the chain too. The
+// serial path is one XOR and the rounds.
+template <class Fn>
+bool BlockCipher::EncryptDesWith(Fn cipher, unsigned char* buf, std::size_t blocks,
+                                 std::size_t plain, uint32_t& crc,
+                                 const volatile bool* stop) noexcept {
+  uint32_t cl, cr;
+  ToHalves(chain_, cl, cr);
+  des_detail::InitialPermutation(cl, cr);
+  int32_t done = 0;
+  bool stopped = false;
+  uint64_t last = chain_;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    unsigned char* b = buf + 8 * i;
+    CrcBytes(crc, b, PlainInBlock(plain, 8 * i));
+    uint32_t l, r;
+    ToHalves(Load64(b), l, r);
+    des_detail::InitialPermutation(l, r);
+    l ^= cl;
+    r ^= cr;
+    cipher.Rounds(l, r);
+    // The pre-output (r, l) is the chain; the cipher block is its final
+    // permutation.
+    cl = r;
+    cr = l;
+    des_detail::FinalPermutation(r, l);
+    last = FromHalves(r, l);
+    Store64(b, last);
+    ++done;
+    if (*stop) {
+      stopped = true;
+      break;
+    }
+  }
+  chain_ = last;
+  BlocksDone += done;
+  return !stopped;
+}
+
 // Progress is published to BlocksDone when a piece ends or stops: nothing can
 // read it in between, since the message pump runs only between pieces.
 template <class Fn>
@@ -294,9 +344,9 @@ bool BlockCipher::Encrypt(unsigned char* buf, std::size_t blocks, std::size_t pl
     case Idea:
       return EncryptWith(IdeaFn{idea_}, buf, blocks, plain, crc, stop);
     case Des:
-      return EncryptWith(DesFn{&des_[0]}, buf, blocks, plain, crc, stop);
+      return EncryptDesWith(DesFn{&des_[0]}, buf, blocks, plain, crc, stop);
     case TripleDes:
-      return EncryptWith(TripleFn{&des_[0], &des_[1], &des_[2]}, buf, blocks, plain, crc, stop);
+      return EncryptDesWith(TripleFn{&des_[0], &des_[1], &des_[2]}, buf, blocks, plain, crc, stop);
     case DesEcbLegacy:
     case DesCbcLegacy:
       return EncryptWith(LegacyFn{legacyKey_, 1}, buf, blocks, plain, crc, stop);

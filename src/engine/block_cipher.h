@@ -53,6 +53,9 @@ class BlockCipher {
   bool EncryptWith(Fn cipher, unsigned char* buf, std::size_t blocks, std::size_t plain,
                    uint32_t& crc, const volatile bool* stop) noexcept;
   template <class Fn>
+  bool EncryptDesWith(Fn cipher, unsigned char* buf, std::size_t blocks, std::size_t plain,
+                      uint32_t& crc, const volatile bool* stop) noexcept;
+  template <class Fn>
   bool DecryptWith(Fn cipher, bool chained, unsigned char* buf, std::size_t blocks,
                    std::size_t plain, uint32_t& crc, const volatile bool* stop) noexcept;
 

@@ -70,15 +70,28 @@ inline void FinalPermutation(uint32_t& l, uint32_t& r) noexcept {
 }
 #undef LOCKMERE_DES_PERM
 
-#define LOCKMERE_DES_ROUND(l, r, k)                                                          \
-  do {                                                                                       \
-    uint32_t w_ = Rotr(r, 4) ^ (k)[0];                                                       \
-    uint32_t f_ = kSP[6][w_ & 0xff] ^ kSP[4][(w_ >> 8) & 0xff] ^ kSP[2][(w_ >> 16) & 0xff] ^ \
-                  kSP[0][w_ >> 24];                                                          \
-    w_ = (r) ^ (k)[1];                                                                       \
-    f_ ^= kSP[7][w_ & 0xff] ^ kSP[5][(w_ >> 8) & 0xff] ^ kSP[3][(w_ >> 16) & 0xff] ^         \
-          kSP[1][w_ >> 24];                                                                  \
-    (l) ^= f_;                                                                               \
+// Keeps the compiler from turning the balanced XOR tree of a round back into
+// one long chain of dependent XORs, which costs several cycles per round on
+// the serial path of CBC encryption.
+#define LOCKMERE_DES_PIN(x) __asm__("" : "+r"(x))
+
+#define LOCKMERE_DES_ROUND(l, r, k)                             \
+  do {                                                          \
+    uint32_t w_ = Rotr(r, 4) ^ (k)[0];                          \
+    uint32_t a_ = kSP[6][w_ & 0xff] ^ kSP[4][(w_ >> 8) & 0xff]; \
+    uint32_t b_ = kSP[2][(w_ >> 16) & 0xff] ^ kSP[0][w_ >> 24]; \
+    w_ = (r) ^ (k)[1];                                          \
+    uint32_t c_ = kSP[7][w_ & 0xff] ^ kSP[5][(w_ >> 8) & 0xff]; \
+    uint32_t d_ = kSP[3][(w_ >> 16) & 0xff] ^ kSP[1][w_ >> 24]; \
+    LOCKMERE_DES_PIN(a_);                                       \
+    LOCKMERE_DES_PIN(b_);                                       \
+    LOCKMERE_DES_PIN(c_);                                       \
+    LOCKMERE_DES_PIN(d_);                                       \
+    a_ ^= b_;                                                   \
+    c_ ^= d_;                                                   \
+    LOCKMERE_DES_PIN(a_);                                       \
+    LOCKMERE_DES_PIN(c_);                                       \
+    (l) ^= a_ ^ c_;                                             \
   } while (0)
 
 // Sixteen rounds on rotated halves. Afterwards l holds L16 and r holds R16; the
@@ -113,6 +126,7 @@ inline void Rounds2(uint32_t& l0, uint32_t& r0, uint32_t& l1, uint32_t& r1,
   }
 }
 #undef LOCKMERE_DES_ROUND
+#undef LOCKMERE_DES_PIN
 
 inline uint32_t LoadBE(const unsigned char* p) noexcept {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];

@@ -29,8 +29,18 @@ inline uint32_t Mul(uint32_t a, uint32_t b) noexcept {
   // then the result is 1 - (the other), which 1 - a - b gives in both cases.
   const uint32_t p = a * b;
   if (p) {
-    const uint32_t lo = p & 0xFFFF, hi = p >> 16;
+    uint32_t lo = p & 0xFFFF;
+    const uint32_t hi = p >> 16;
+#if defined(__x86_64__) || defined(__i386__)
+    // lo - hi + borrow in the low 16 bits of lo: the borrow of the subtraction
+    // is the carry the addition takes, and the upper bits stay zero, so the
+    // result needs no mask before it is multiplied again. Encryption is a
+    // serial chain of these; every step saved counts.
+    __asm__("subw %w1, %w0\n\tadcw $0, %w0" : "+r"(lo) : "r"(hi) : "cc");
+    return lo;
+#else
     return (lo - hi + (lo < hi)) & 0xFFFF;
+#endif
   }
   return (1 - a - b) & 0xFFFF;
 }
