@@ -47,21 +47,48 @@ const uint32_t kOffsetWords[256] = {
 
 }  // namespace crc_detail
 
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeLows() {
+  std::array<uint32_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = crc_detail::kWords[i] & 0xFF;
+  return t;
+}
+constexpr auto kLows = MakeLows();
+
+// The low byte of every W(i), as a word: XORed with the next byte it is the
+// next index, with no mask or widening in between.
+alignas(64) const uint32_t kOffsetLows[256] = {
+#define L(i) kLows[i]
+#define L4(i) L(i), L(i + 1), L(i + 2), L(i + 3)
+#define L16(i) L4(i), L4(i + 4), L4(i + 8), L4(i + 12)
+#define L64(i) L16(i), L16(i + 16), L16(i + 32), L16(i + 48)
+    L64(0), L64(64), L64(128), L64(192)
+#undef L64
+#undef L16
+#undef L4
+#undef L
+};
+
+}  // namespace
+
 uint32_t Crc32Update(uint32_t value, const void* data, std::size_t length) noexcept {
   if (!data || length == 0) return value;
-  // The same steps as Crc32Step, arranged so that the next table index needs
-  // one XOR after the lookup instead of two: (value >> 8) ^ next byte is known
-  // before the looked-up word arrives, and the index is (word ^ that) & 0xFF.
+  // The same steps as Crc32Step, arranged for a short serial chain. The next
+  // table index is (W(i) ^ (value >> 8) ^ next byte) & 0xFF: its second part
+  // is known a step ahead, and the low byte of W(i) comes from a table of its
+  // own that needs no mask, so each step waits for one load and one XOR.
   const auto* p = static_cast<const unsigned char*>(data);
-  const auto* end = p + length;
-  const uint32_t* table = crc_detail::kOffsetWords;
-  uint32_t word = table[(value ^ *p++) & 0xFF];
+  const auto* end = p + length - 1;
+  const uint32_t* words = crc_detail::kOffsetWords;
+  const uint32_t* lows = kOffsetLows;
+  uint32_t index = (value ^ *p) & 0xFF;
   while (p != end) {
-    const uint32_t ahead = (value >> 8) ^ *p++;
-    value = (value >> 8) ^ word;
-    word = table[(word ^ ahead) & 0xFF];
+    const uint32_t ahead = ((value >> 8) & 0xFF) ^ *++p;
+    value = (value >> 8) ^ words[index];
+    index = lows[index] ^ ahead;
   }
-  return (value >> 8) ^ word;
+  return (value >> 8) ^ words[index];
 }
 
 }  // namespace lockmere
