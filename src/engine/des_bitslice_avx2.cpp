@@ -38,7 +38,10 @@ using Kernel = bitslice::Kernel<Avx2, false>;
 std::size_t DesCbcDecryptAvx2(const uint32_t* keyBits, int rounds, unsigned char* buf,
                               std::size_t blocks, uint64_t& chain) noexcept {
   static_assert(Kernel::kBatch == kDesBatchAvx2);
-  return Kernel::CbcDecrypt(keyBits, rounds, buf, blocks, chain);
+  const std::size_t done = Kernel::CbcDecrypt(keyBits, rounds, buf, blocks, chain);
+  // No key-dependent value stays behind in the vector registers.
+  _mm256_zeroall();
+  return done;
 }
 
 }  // namespace lockmere::wide

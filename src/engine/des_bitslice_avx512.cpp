@@ -6,6 +6,7 @@
 // for an uninitialised variable.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+#include "avx512_clear.h"
 #include "des_bitslice.h"
 #include "wide_kernels.h"
 
@@ -45,7 +46,9 @@ using Kernel = bitslice::Kernel<Avx512, true>;
 std::size_t DesCbcDecryptAvx512(const uint32_t* keyBits, int rounds, unsigned char* buf,
                                 std::size_t blocks, uint64_t& chain) noexcept {
   static_assert(Kernel::kBatch == kDesBatchAvx512);
-  return Kernel::CbcDecrypt(keyBits, rounds, buf, blocks, chain);
+  const std::size_t done = Kernel::CbcDecrypt(keyBits, rounds, buf, blocks, chain);
+  ClearAvx512Registers();
+  return done;
 }
 
 }  // namespace lockmere::wide

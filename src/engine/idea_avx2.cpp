@@ -64,7 +64,10 @@ struct Avx2 {
 std::size_t IdeaCbcDecryptAvx2(const uint16_t* z, unsigned char* buf, std::size_t blocks,
                                uint64_t& chain) noexcept {
   static_assert(idea_lanes::Lanes<Avx2>::kBatch == kIdeaBatchAvx2);
-  return idea_lanes::Lanes<Avx2>::CbcDecrypt(z, buf, blocks, chain);
+  const std::size_t done = idea_lanes::Lanes<Avx2>::CbcDecrypt(z, buf, blocks, chain);
+  // No key-dependent value stays behind in the vector registers.
+  _mm256_zeroall();
+  return done;
 }
 
 }  // namespace lockmere::wide

@@ -6,6 +6,7 @@
 // an uninitialised variable.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+#include "avx512_clear.h"
 #include "idea_lanes.h"
 #include "wide_kernels.h"
 
@@ -64,7 +65,9 @@ struct Avx512 {
 std::size_t IdeaCbcDecryptAvx512(const uint16_t* z, unsigned char* buf, std::size_t blocks,
                                  uint64_t& chain) noexcept {
   static_assert(idea_lanes::Lanes<Avx512>::kBatch == kIdeaBatchAvx512);
-  return idea_lanes::Lanes<Avx512>::CbcDecrypt(z, buf, blocks, chain);
+  const std::size_t done = idea_lanes::Lanes<Avx512>::CbcDecrypt(z, buf, blocks, chain);
+  ClearAvx512Registers();
+  return done;
 }
 
 }  // namespace lockmere::wide
