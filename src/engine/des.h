@@ -75,23 +75,27 @@ inline void FinalPermutation(uint32_t& l, uint32_t& r) noexcept {
 // the serial path of CBC encryption.
 #define LOCKMERE_DES_PIN(x) __asm__("" : "+r"(x))
 
-#define LOCKMERE_DES_ROUND(l, r, k)                             \
-  do {                                                          \
-    uint32_t w_ = Rotr(r, 4) ^ (k)[0];                          \
-    uint32_t a_ = kSP[6][w_ & 0xff] ^ kSP[4][(w_ >> 8) & 0xff]; \
-    uint32_t b_ = kSP[2][(w_ >> 16) & 0xff] ^ kSP[0][w_ >> 24]; \
-    w_ = (r) ^ (k)[1];                                          \
-    uint32_t c_ = kSP[7][w_ & 0xff] ^ kSP[5][(w_ >> 8) & 0xff]; \
-    uint32_t d_ = kSP[3][(w_ >> 16) & 0xff] ^ kSP[1][w_ >> 24]; \
-    LOCKMERE_DES_PIN(a_);                                       \
-    LOCKMERE_DES_PIN(b_);                                       \
-    LOCKMERE_DES_PIN(c_);                                       \
-    LOCKMERE_DES_PIN(d_);                                       \
-    a_ ^= b_;                                                   \
-    c_ ^= d_;                                                   \
-    LOCKMERE_DES_PIN(a_);                                       \
-    LOCKMERE_DES_PIN(c_);                                       \
-    (l) ^= a_ ^ c_;                                             \
+// The eight lookups are paired by when their indices are ready (the second
+// key word needs no rotation, and the third byte of a word needs a shift), so
+// the early ones are combined, with l, while the late ones are still loading.
+#define LOCKMERE_DES_ROUND(l, r, k)                                       \
+  do {                                                                    \
+    const uint32_t u_ = (r) ^ (k)[1];                                     \
+    const uint32_t w_ = Rotr(r, 4) ^ (k)[0];                              \
+    uint32_t e1_ = kSP[7][u_ & 0xff] ^ kSP[5][(u_ >> 8) & 0xff];          \
+    uint32_t e2_ = kSP[1][u_ >> 24] ^ kSP[6][w_ & 0xff];                  \
+    uint32_t e3_ = kSP[4][(w_ >> 8) & 0xff] ^ kSP[0][w_ >> 24];           \
+    uint32_t e4_ = kSP[3][(u_ >> 16) & 0xff] ^ kSP[2][(w_ >> 16) & 0xff]; \
+    e1_ ^= (l);                                                           \
+    LOCKMERE_DES_PIN(e1_);                                                \
+    LOCKMERE_DES_PIN(e2_);                                                \
+    LOCKMERE_DES_PIN(e3_);                                                \
+    LOCKMERE_DES_PIN(e4_);                                                \
+    e1_ ^= e2_;                                                           \
+    e3_ ^= e4_;                                                           \
+    LOCKMERE_DES_PIN(e1_);                                                \
+    LOCKMERE_DES_PIN(e3_);                                                \
+    (l) = e1_ ^ e3_;                                                      \
   } while (0)
 
 // Sixteen rounds on rotated halves. Afterwards l holds L16 and r holds R16; the

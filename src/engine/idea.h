@@ -45,17 +45,28 @@ inline uint32_t Mul(uint32_t a, uint32_t b) noexcept {
   return (1 - a - b) & 0xFFFF;
 }
 
+// a + b modulo 65536 for a, b in 0..65535. On x86 a 16-bit addition leaves
+// the upper bits zero, so no mask follows it on the serial chain.
+inline uint32_t Add16(uint32_t a, uint32_t b) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__("addw %w1, %w0" : "+r"(a) : "r"(b) : "cc");
+  return a;
+#else
+  return (a + b) & 0xFFFF;
+#endif
+}
+
 // The block transformation on four words held in registers.
 inline void Crypt(uint32_t& x1, uint32_t& x2, uint32_t& x3, uint32_t& x4,
                   const uint16_t* z) noexcept {
   for (int r = 0; r < 8; ++r, z += 6) {
     x1 = Mul(x1, z[0]);
-    x2 = (x2 + z[1]) & 0xFFFF;
-    x3 = (x3 + z[2]) & 0xFFFF;
+    x2 = Add16(x2, z[1]);
+    x3 = Add16(x3, z[2]);
     x4 = Mul(x4, z[3]);
     uint32_t t2 = Mul(x1 ^ x3, z[4]);
-    const uint32_t t1 = Mul(((x2 ^ x4) + t2) & 0xFFFF, z[5]);
-    t2 = (t1 + t2) & 0xFFFF;
+    const uint32_t t1 = Mul(Add16(x2 ^ x4, t2), z[5]);
+    t2 = Add16(t1, t2);
     x1 ^= t1;
     x4 ^= t2;
     const uint32_t a = x2;
