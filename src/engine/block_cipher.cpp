@@ -147,6 +147,8 @@ BlockCipher::~BlockCipher() {
 void BlockCipher::SetUp(EncryptionMethod method, const unsigned char* key, bool encrypt) noexcept {
   method_ = method;
   chain_ = 0;
+  wide_ = Wide::kNone;
+  wideBatch_ = 0;
   switch (method) {
     case Idea:
       IdeaExpandKey(key, idea_);
@@ -188,8 +190,6 @@ void SpreadRoundKey(const DesSchedule& s, int round, uint32_t* out) noexcept {
 }  // namespace
 
 void BlockCipher::SetUpWide() noexcept {
-  wide_ = Wide::kNone;
-  wideBatch_ = 0;
   const SimdLevel level = ActiveSimdLevel();
   if (level == SimdLevel::kPortable) return;
   const bool avx512 = level == SimdLevel::kAvx512;
