@@ -131,6 +131,24 @@ TEST_F(WideDecrypt, IdeaZeroFactorsAndTheDesWeakKeyAgree) {
   }
 }
 
+// A forced level never goes above what the processor offers, and the portable
+// level uses no wide kernel at all.
+TEST_F(WideDecrypt, ForcedLevelsAreLoweredToTheProcessors) {
+  const Bytes key(16, 7);
+  for (const SimdLevel level : {SimdLevel::kPortable, SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+    SetSimdLevelOverride(level);
+    const SimdLevel active = ActiveSimdLevel();
+    EXPECT_LE(active, level);
+    EXPECT_LE(active, CpuSimdLevel());
+    EXPECT_TRUE(active == level || active == CpuSimdLevel());
+    BlockCipher c;
+    c.SetUp(Idea, key.data(), false);
+    EXPECT_EQ(c.WideBatch() == 0, active == SimdLevel::kPortable) << SimdLevelName(level);
+    c.SetUp(Idea, key.data(), true);
+    EXPECT_EQ(c.WideBatch(), 0u);  // encryption is serial
+  }
+}
+
 TEST_F(WideDecrypt, StopIsAnsweredWithinAStep) {
   std::mt19937 gen(3);
   for (const SimdLevel level : RunnableLevels()) {
