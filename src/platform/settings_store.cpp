@@ -20,6 +20,7 @@ const QString kBands = QStringLiteral("Settings/CoolBands/");
 const QString kDefaultIcon = QStringLiteral("DefaultIcon");
 const QString kOptions = QStringLiteral("Settings/Options");
 const QString kMasterPass = QStringLiteral("Settings/MasterPass");
+const QString kView = QStringLiteral("Settings/View");
 
 const QString kSourceColumns[5] = {QStringLiteral("Name"), QStringLiteral("Size"),
                                    QStringLiteral("Date"), QStringLiteral("Attributes"),
@@ -102,6 +103,27 @@ void SettingsWriter::WriteString(const QString& group, const QString& name, cons
   sink_(Key(group, name), value);
 }
 
+void ReadViewState(QSettings& settings, ViewState& view) {
+  auto read = [&settings](const char* name, int low, int high, int& value) {
+    bool ok = false;
+    const int number = settings.value(Key(kView, QLatin1String(name))).toString().toInt(&ok, 10);
+    if (ok && number >= low && number <= high) value = number;
+  };
+  read("Divider", 0, 10000, view.divider);
+  read("SortColumn", 0, 4, view.sortColumn);
+  int descending = view.sortDescending ? 1 : 0;
+  read("SortDescending", 0, 1, descending);
+  view.sortDescending = descending != 0;
+  read("ListStyle", 0, 3, view.listStyle);
+}
+
+void WriteViewState(QSettings& settings, const ViewState& view) {
+  settings.setValue(Key(kView, QStringLiteral("Divider")), view.divider);
+  settings.setValue(Key(kView, QStringLiteral("SortColumn")), view.sortColumn);
+  settings.setValue(Key(kView, QStringLiteral("SortDescending")), view.sortDescending ? 1 : 0);
+  settings.setValue(Key(kView, QStringLiteral("ListStyle")), view.listStyle);
+}
+
 bool ReadWindowLayout(SettingsReader& r, WindowLayout& layout) {
   r.ReadInteger(kMainWin, QStringLiteral("Width"), layout.width);
   r.ReadInteger(kMainWin, QStringLiteral("Height"), layout.height);
@@ -155,6 +177,7 @@ bool SettingsStore::LoadSettings(SettingsValues& values) {
   readKeys_.clear();
   if (ok) {
     QSettings settings(path_, QSettings::IniFormat);
+    ReadViewState(settings, values.view);
     SettingsReader r(settings, &readKeys_);
     ok = (ReadInterfaceSettings ? ReadInterfaceSettings(r) : ReadWindowLayout(r, values.window)) &&
          r.ReadString(kDefaultIcon, QStringLiteral("Default"), values.defaultIcon) &&
@@ -203,6 +226,7 @@ bool SettingsStore::SaveSettings(const SettingsValues& values) {
     WriteWindowLayout(w, values.window);
   }
   WriteOptions(w, values);
+  WriteViewState(settings, values.view);
   settings.sync();
   return settings.status() == QSettings::NoError;
 }

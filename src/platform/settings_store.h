@@ -65,6 +65,11 @@ class SettingsWriter {
 bool ReadWindowLayout(SettingsReader& reader, WindowLayout& layout);
 void WriteWindowLayout(SettingsWriter& writer, const WindowLayout& layout);
 
+// The view state in the settings file, "Settings/View". Reading never fails:
+// a value that is missing, not a number or out of range keeps its first value.
+void ReadViewState(QSettings& settings, ViewState& view);
+void WriteViewState(QSettings& settings, const ViewState& view);
+
 class SettingsStore {
  public:
   // path: the settings file. homeDir and defaultIconPath give the values a

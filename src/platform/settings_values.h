@@ -37,10 +37,23 @@ struct WindowLayout {
   bool operator==(const WindowLayout&) const = default;
 };
 
+// How the person left the window's views: the divider between the directory
+// tree and the lists, the lists' sort order and their view style. Kept
+// beside the window layout; a file without them gives these first values.
+struct ViewState {
+  int divider = 0;  // width of the directory panel in pixels; 0: as designed
+  int sortColumn = 0;
+  bool sortDescending = false;
+  int listStyle = 3;  // 0 large icons, 1 small icons, 2 list, 3 details
+
+  bool operator==(const ViewState&) const = default;
+};
+
 // Every persistent setting, initially as the program has them before the
 // settings file is read.
 struct SettingsValues {
   WindowLayout window;
+  ViewState view;
 
   // A file inside the installed data directory; locates the help file.
   QString defaultIcon;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeType>
+#include <QSet>
 #include <algorithm>
 #include <numeric>
 
@@ -184,6 +185,13 @@ void FileListModel::Reorder(
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void FileListModel::MarkSorted(int column, bool descending) {
+  if (column == sortedColumn_ && descending == sortedDescending_) return;
+  sortedColumn_ = column;
+  sortedDescending_ = descending;
+  emit sortMarked(column, descending);
+}
+
 // ---------------------------------------------------------------------------
 // FileLists
 
@@ -214,26 +222,83 @@ void FileLists::ReadFLists() {
   // Empty lists carry no bare items; the first item added decides anew.
   state_.DetailsFilled = !AddingBare();
 
-  // Regular files and links that do not lead to a directory (a link is shown
-  // but never processed through), hidden ones included.
-  const QFileInfoList entries = QDir(shownDir_).entryInfoList(
-      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QFileInfo& entry : entries) {
-    const bool listed = entry.isSymLink() ? !entry.isDir() : entry.isFile();
-    if (!listed) continue;
-    const QString name = entry.fileName();
-    // The program's own temporary outputs are never offered for processing.
-    if (IsTempOutputName(QFile::encodeName(name).toStdString())) continue;
-    if (HasCryExtension(name)) {
-      AddItem(ListKind::Crypted, options_.ShowCry ? name : name.left(name.size() - 4), name);
-    } else {
-      AddItem(ListKind::Source, name, name);
-    }
+  for (const QString& name : ListedNames()) {
+    AddItem(ListOf(name), CaptionOf(name), name);
   }
 
   Status(QStringLiteral("Idle."));
   SortList(ListKind::Source);
   SortList(ListKind::Crypted);
+}
+
+QStringList FileLists::ListedNames() const {
+  // Regular files and links that do not lead to a directory (a link is shown
+  // but never processed through), hidden ones included.
+  QStringList names;
+  const QFileInfoList entries = QDir(shownDir_).entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    const bool listed = entry.isSymLink() ? !entry.isDir() : entry.isFile();
+    if (!listed) continue;
+    // The program's own temporary outputs are never offered for processing.
+    if (IsTempOutputName(QFile::encodeName(entry.fileName()).toStdString())) continue;
+    names << entry.fileName();
+  }
+  return names;
+}
+
+ListKind FileLists::ListOf(const QString& fileName) {
+  return HasCryExtension(fileName) ? ListKind::Crypted : ListKind::Source;
+}
+
+QString FileLists::CaptionOf(const QString& fileName) const {
+  if (ListOf(fileName) == ListKind::Source || options_.ShowCry) return fileName;
+  return fileName.left(fileName.size() - 4);
+}
+
+bool FileLists::Resync(bool rereadAll) {
+  QSet<QString> onDisk;
+  for (const QString& name : ListedNames()) onDisk.insert(name);
+  bool changed = false;
+  for (ListKind kind : {ListKind::Source, ListKind::Crypted}) {
+    FileListModel& list = List(kind);
+    bool resort = false;
+    for (int row = list.rowCount() - 1; row >= 0; --row) {
+      const FileListItem& item = list.Item(row);
+      const QString name = QFileInfo(item.Path).fileName();
+      // An item whose file is gone, or that stands for another file than its
+      // caption says now, leaves the list.
+      if (!onDisk.remove(name) || ListOf(name) != kind || CaptionOf(name) != item.Caption) {
+        list.RemoveRow(row);
+        changed = true;
+        continue;
+      }
+      struct stat st {};
+      const bool statted = ::lstat(QFile::encodeName(item.Path).constData(), &st) == 0;
+      const qint64 lastWrite =
+          static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+      const bool stale = !item.HasDetails || !statted || item.Size != st.st_size ||
+                         item.LastWrite.toMSecsSinceEpoch() != lastWrite;
+      if (rereadAll || (stale && !AddingBare())) {
+        GetFileInfo(kind, row);
+        changed = changed || stale;
+        resort = resort || stale;  // its sort key may have changed
+      }
+    }
+    if (resort) SortList(kind);
+  }
+  // The files that no item stands for, in name order.
+  QStringList fresh(onDisk.begin(), onDisk.end());
+  std::sort(fresh.begin(), fresh.end());
+  for (const QString& name : fresh) {
+    AddItem(ListOf(name), CaptionOf(name), name);
+    changed = true;
+  }
+  if (!fresh.isEmpty()) {
+    SortList(ListKind::Source);
+    SortList(ListKind::Crypted);
+  }
+  return changed;
 }
 
 bool FileLists::AddingBare() const {
@@ -357,6 +422,7 @@ void FileLists::SortList(ListKind kind) {
   List(kind).Reorder([this](const FileListItem& a, const FileListItem& b) {
     return Source_ListViewCompare(a, b) < 0;
   });
+  List(kind).MarkSorted(SortColumn, SortDescending);
 }
 
 QStringList FileLists::Subdirectories() const {

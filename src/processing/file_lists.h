@@ -76,8 +76,18 @@ class FileListModel : public QAbstractTableModel {
   // indexes follow their items.
   void Reorder(const std::function<bool(const FileListItem&, const FileListItem&)>& less);
 
+  // The column and direction the items were last sorted by.
+  void MarkSorted(int column, bool descending);
+  int SortedColumn() const { return sortedColumn_; }
+  bool SortedDescending() const { return sortedDescending_; }
+
+ signals:
+  void sortMarked(int column, bool descending);
+
  private:
   ListKind kind_;
+  int sortedColumn_ = 0;
+  bool sortedDescending_ = false;
   std::vector<FileListItem> items_;
   QItemSelectionModel selection_;
 };
@@ -110,6 +120,11 @@ class FileLists {
 
   // Reads both lists anew from the shown directory.
   void ReadFLists();
+  // Brings both lists in line with the shown directory without reading them
+  // anew: items of files that are gone are removed, new files are added, and
+  // items of files that changed (or all, with rereadAll) get their details
+  // again. Selection and order are kept. True when a list changed.
+  bool Resync(bool rereadAll);
   // Appends an item, with its details unless a directory run adds bare items.
   void AddListItem(ListKind kind, const QString& caption);
   // Fills the detail columns of one item from its file.
@@ -137,6 +152,11 @@ class FileLists {
  private:
   // True while a directory run goes on without prompting: items come bare.
   bool AddingBare() const;
+  // The names of the files the lists show, in name order.
+  QStringList ListedNames() const;
+  // The list a file belongs in, and its caption there.
+  static ListKind ListOf(const QString& fileName);
+  QString CaptionOf(const QString& fileName) const;
   void AddItem(ListKind kind, const QString& caption, const QString& fileName);
   void Status(const QString& text) const;
 

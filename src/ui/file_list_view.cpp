@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <algorithm>
 
 namespace lockmere {
 
@@ -18,10 +19,16 @@ QVariant IconProxyModel::data(const QModelIndex& index, int role) const {
     const QString path = QIdentityProxyModel::data(index, FileListModel::FilePathRole).toString();
     return icons_.icon(QFileInfo(path));
   }
+  // A name or type cut off by its column shows whole as a tooltip.
+  if (role == Qt::ToolTipRole) return QIdentityProxyModel::data(index, Qt::DisplayRole);
   return QIdentityProxyModel::data(index, role);
 }
 
 namespace {
+
+// The widest a fitted column becomes: the name column, and the others.
+constexpr int kNameColumnCap = 360;
+constexpr int kOtherColumnCap = 240;
 
 // The selection model of the list lives in the model; the proxy maps 1:1, so
 // the views share a selection model on the proxy that mirrors it.
@@ -48,7 +55,9 @@ FileListView::FileListView(FileListModel& model, QFileIconProvider& icons, QWidg
   details_->setUniformRowHeights(true);
   details_->setSortingEnabled(false);
   details_->header()->setSectionsClickable(true);
-  details_->header()->setStretchLastSection(false);
+  // The last column fills the rest of the list.
+  details_->header()->setStretchLastSection(true);
+  details_->header()->setSortIndicatorShown(true);
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
     view->setModel(&proxy_);
@@ -74,13 +83,38 @@ FileListView::FileListView(FileListModel& model, QFileIconProvider& icons, QWidg
   };
   connect(shared, &QItemSelectionModel::selectionChanged, this, sync);
   connect(&model_.Selection(), &QItemSelectionModel::selectionChanged, this, back);
-  connect(details_->header(), &QHeaderView::sectionClicked, this, &FileListView::headerClicked);
+  // The sort arrow shows the order the list is in. A click on a header flips
+  // the arrow itself first; the list's order decides.
+  connect(details_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    emit headerClicked(column);
+    ShowSortOrder();
+  });
+  connect(&model_, &FileListModel::sortMarked, this, &FileListView::ShowSortOrder);
+  ShowSortOrder();
   for (int c = 0; c < FileListModel::kColumnCount; ++c) {
     details_->setColumnWidth(c, FileListModel::ColumnWidth(model_.Kind(), c));
   }
   addWidget(details_);
   addWidget(icons_);
   SetListViewStyle(ListStyle::Details);
+}
+
+void FileListView::ShowSortOrder() {
+  details_->header()->setSortIndicator(
+      model_.SortedColumn(), model_.SortedDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void FileListView::FitColumns() {
+  QHeaderView* header = details_->header();
+  for (int c = 0; c < FileListModel::kColumnCount - 1; ++c) {
+    // What the column holds, at least its caption and its designed width;
+    // names longer than the cap are cut and show whole as tooltips.
+    const QAbstractItemView* view = details_;
+    const int contents = std::max({view->sizeHintForColumn(c), header->sectionSizeHint(c),
+                                   FileListModel::ColumnWidth(model_.Kind(), c)});
+    const int cap = c == 0 ? kNameColumnCap : kOtherColumnCap;
+    details_->setColumnWidth(c, std::min(contents, cap));
+  }
 }
 
 QAbstractItemView* FileListView::Current() const {

@@ -44,6 +44,9 @@ class FileListView : public QStackedWidget {
 
   int ColumnWidth(int column) const { return details_->columnWidth(column); }
   void SetColumnWidth(int column, int width) { details_->setColumnWidth(column, width); }
+  // Sizes the columns but the last to their contents (the last one fills the
+  // rest of the list).
+  void FitColumns();
 
  signals:
   void entered();    // the list received the focus
@@ -56,6 +59,8 @@ class FileListView : public QStackedWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ShowSortOrder();
+
   FileListModel& model_;
   IconProxyModel proxy_;
   QTreeView* details_;

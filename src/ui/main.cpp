@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
   const QString ownIcon =
       QApplication::applicationDirPath() + QStringLiteral("/../share/lockmere/lockmere.svg");
   if (icon.isNull() && QFile::exists(ownIcon)) icon = QIcon(ownIcon);
-  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+  // Run from the build tree: the copy in the program's resources.
+  if (icon.isNull()) icon = lockmere::ProgramIcon();
+  QApplication::setWindowIcon(icon);
 
   using namespace lockmere;
   StartOptions options;

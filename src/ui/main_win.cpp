@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -22,10 +22,13 @@
 #include <QVBoxLayout>
 
 #include "platform/system_info.h"
+#include "processing/directory_watcher.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/drive_error_dialog.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/tip_dialog.h"
+#include "ui/directory_tree.h"
+#include "ui/help_window.h"
 #include "ui/open_files_panel.h"
 
 // The images live in this library's resources, which a static library must
@@ -38,6 +41,9 @@ namespace lockmere {
 namespace {
 
 const char kBlue[] = "color: blue; font-weight: bold;";
+// The first start's window size.
+constexpr int kFirstWidth = 1100;
+constexpr int kFirstHeight = 720;
 const char kNavy[] = "color: navy; font-weight: bold;";
 
 QLabel* Image(const char* name, const QString& file, QWidget* parent) {
@@ -67,6 +73,7 @@ TMainWin::TMainWin(const StartOptions& options) : options_(options), port_(*this
   addDockWidget(Qt::BottomDockWidgetArea, OpenFiles_Panel);
   LoadSettings();
   Connect();
+  ApplyViewState(values_.view);
   QDir::setCurrent(options_.startDirectory.isEmpty() ? QDir::currentPath()
                                                      : options_.startDirectory);
 }
@@ -105,7 +112,7 @@ void TMainWin::BuildUi() {
   PwdExpire_Button->setEnabled(false);
   StopProcess_Button->setEnabled(false);
 
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  auto* splitter = splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("Splitter1"));
   splitter->setHandleWidth(6);
   auto* dirPanel = new QWidget(splitter);
@@ -114,13 +121,11 @@ void TMainWin::BuildUi() {
   dirLayout->setContentsMargins(4, 4, 4, 4);
   DriveComboBox1 = new QComboBox(dirPanel);
   DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-  User_DirectoryListBox = new QTreeView(dirPanel);
+  User_DirectoryListBox = new DirectoryTree(dirPanel);
   User_DirectoryListBox->setObjectName(QStringLiteral("User_DirectoryListBox"));
   dirModel_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   dirModel_.setRootPath(QStringLiteral("/"));
   User_DirectoryListBox->setModel(&dirModel_);
-  for (int c = 1; c < dirModel_.columnCount(); ++c) User_DirectoryListBox->hideColumn(c);
-  User_DirectoryListBox->setHeaderHidden(true);
   User_DirectoryListBox->setContextMenuPolicy(Qt::CustomContextMenu);
   dirLayout->addWidget(DriveComboBox1);
   dirLayout->addWidget(User_DirectoryListBox);
@@ -147,6 +152,13 @@ void TMainWin::BuildUi() {
   Closed_Image = Image("Closed_Image", QStringLiteral(":/lockmere/images/closed.svg"), grid);
   Closed_Image_Hl =
       Image("Closed_Image_Hl", QStringLiteral(":/lockmere/images/closed_hl.svg"), grid);
+  // The full path of the shown directory, shortened in the middle.
+  Path_Line = new ElidedLabel(QString(), Qt::ElideMiddle, grid);
+  Path_Line->setObjectName(QStringLiteral("Path_Line"));
+  Path_Line->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  Path_Line->setPreferredWidth(200);
+  Path_Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  gridLayout->addWidget(Path_Line);
   gridLayout->addLayout(
       heading(Avail_Label, "Avail_Label", "Available for encryption", Open_Image, Open_Image_Hl));
   Source_ListView = nullptr;  // created with the program's models in Connect
@@ -190,9 +202,9 @@ void TMainWin::BuildStatusArea() {
   bar(StatusBar1, "StatusBar1");
   bar(Method_Panel, "Method_Panel");
   bar(StatusBar3, "StatusBar3");
+  // Panels shrink with the window; a text cut off shows whole as a tooltip.
   auto panel = [](QToolBar* toolbar, const char* text) {
-    auto* label = new QLabel(QString::fromLatin1(text), toolbar);
-    label->setMinimumWidth(60);
+    auto* label = new ElidedLabel(QString::fromLatin1(text), Qt::ElideRight, toolbar);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     toolbar->addWidget(label);
     return label;
@@ -205,7 +217,7 @@ void TMainWin::BuildStatusArea() {
   statLabels_[static_cast<int>(StatPanel::Size)] = panel(StatusBar1, "Size: ");
   statusLine_ = panel(StatusBar3, "Idle");
   statusLine_->setObjectName(QStringLiteral("Status_Line"));
-  statusLine_->setMinimumWidth(240);
+  statusLine_->setPreferredWidth(240);
 
   Method_Panel->setToolTip(QStringLiteral("Select encryption method by default"));
   auto method = [this](QToolButton*& button, const char* name, const char* text, const char* hint) {
@@ -231,6 +243,7 @@ void TMainWin::BuildMenus() {
   options->setObjectName(QStringLiteral("Options_Menu"));
   file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("E&xit"));
+  exit->setShortcut(QKeySequence::Quit);
   connect(exit, &QAction::triggered, this, &QWidget::close);
   connect(options, &QAction::triggered, this, [this] {
     if (TurnedAway()) return;
@@ -262,15 +275,23 @@ void TMainWin::BuildMenus() {
   ToolBarMenu->setCheckable(true);
   ToolBarMenu->setChecked(true);
   connect(ToolBarMenu, &QAction::toggled, ToolBar1, &QToolBar::setVisible);
+  view->addSeparator();
+  Refresh_Menu = view->addAction(QStringLiteral("&Refresh"));
+  Refresh_Menu->setShortcut(QKeySequence::Refresh);
+  connect(Refresh_Menu, &QAction::triggered, this, [this] {
+    if (TurnedAway()) return;
+    program_->lists.Resync(true);
+  });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  connect(help->addAction(QStringLiteral("&Contents")), &QAction::triggered, this,
-          [this] { OpenHelp(20); });
+  QAction* contents = help->addAction(QStringLiteral("&Contents"));
+  contents->setShortcut(QKeySequence::HelpContents);
+  connect(contents, &QAction::triggered, this, [this] { OpenHelp(20); });
   connect(help->addAction(QStringLiteral("&Tips")), &QAction::triggered, this, [this] {
     if (dialogs_.tip) dialogs_.tip->Run(program_->options.ShowTIP);
   });
   connect(help->addAction(QStringLiteral("&About...")), &QAction::triggered, this, [this] {
-    if (dialogs_.about) dialogs_.about->exec();
+    if (dialogs_.about) dialogs_.about->Run();
   });
 }
 
@@ -284,8 +305,26 @@ void TMainWin::Connect() {
   Crypted_ListView->setObjectName(QStringLiteral("Crypted_ListView"));
   Source_ListView->SetPartner(Crypted_ListView);
   Crypted_ListView->SetPartner(Source_ListView);
-  layout->insertWidget(1, Source_ListView, 1);
+  layout->insertWidget(layout->indexOf(ProgressBar1), Source_ListView, 1);
   layout->insertWidget(layout->indexOf(ProgressBar2), Crypted_ListView, 1);
+
+  // Enter works on the selection of the list that has the focus, Delete
+  // deletes it; the menus show the keys.
+  for (QAction* a : {EncryptMenu, DecryptMenu}) {
+    a->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  }
+  Source_ListView->addAction(EncryptMenu);
+  Crypted_ListView->addAction(DecryptMenu);
+  for (const auto& [list, kind] : {std::pair{Source_ListView, ListKind::Source},
+                                   std::pair{Crypted_ListView, ListKind::Crypted}}) {
+    auto* del = new QAction(QStringLiteral("Delete"), list);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    list->addAction(del);
+    connect(del, &QAction::triggered, this, [&p, k = kind] { p.deleter.FileDel(k); });
+  }
+  watcher_ = new DirectoryWatcher(p.lists, p.state, this);
 
   connect(Encrypt_Button, &QAction::triggered, this, [&p] { p.runner.EncrFileList(); });
   connect(EncryptMenu, &QAction::triggered, this, [&p] { p.runner.EncrFileList(); });
@@ -329,7 +368,11 @@ void TMainWin::Connect() {
   connect(User_DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& index) { TreeDirectoryChosen(index); });
   User_DirectoryListBox->installEventFilter(this);
-  p.lists.onDirectoryShown = [this](const QString& dir) { FollowDirectory(dir); };
+  p.lists.onDirectoryShown = [this](const QString& dir) {
+    Path_Line->setText(dir);
+    watcher_->Watch(dir);
+    FollowDirectory(dir);
+  };
   // The directory model reads the tree in the background: once the shown
   // directory's parent is read, the tree can point at it.
   connect(&dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
@@ -353,18 +396,34 @@ void TMainWin::LoadSettings() {
 void TMainWin::SaveSettings() {
   program_->CollectSettings(values_);
   values_.window = CurrentWindowLayout();
+  values_.view = CurrentViewState();
   store_->SaveSettings(values_);
 }
 
 void TMainWin::ApplyWindowLayout(const WindowLayout& layout) {
-  resize(layout.width, layout.height);
+  const WindowLayout designed;
+  if (layout.width == designed.width && layout.height == designed.height) {
+    // Never resized: the first start opens large enough for both lists to
+    // show their columns on a 1280 by 800 screen, centred.
+    const QRect screen = this->screen()->availableGeometry();
+    resize(std::min(kFirstWidth, screen.width() * 9 / 10),
+           std::min(kFirstHeight, screen.height() * 9 / 10));
+    move(screen.center() - rect().center());
+  } else {
+    resize(layout.width, layout.height);
+  }
+  // Widths the person never set are fitted to the contents once the lists
+  // are read; the others are kept.
+  fitColumns_ = layout.sourceColumns == designed.sourceColumns &&
+                layout.cryptedColumns == designed.cryptedColumns;
   // Column widths are applied once the views exist (Connect runs after).
-  QTimer::singleShot(0, this, [this, layout] {
-    for (int c = 0; c < 5; ++c) {
-      if (Source_ListView) Source_ListView->SetColumnWidth(c, layout.sourceColumns[c]);
-      if (Crypted_ListView) Crypted_ListView->SetColumnWidth(c, layout.cryptedColumns[c]);
-    }
-  });
+  if (!fitColumns_)
+    QTimer::singleShot(0, this, [this, layout] {
+      for (int c = 0; c < 5; ++c) {
+        if (Source_ListView) Source_ListView->SetColumnWidth(c, layout.sourceColumns[c]);
+        if (Crypted_ListView) Crypted_ListView->SetColumnWidth(c, layout.cryptedColumns[c]);
+      }
+    });
   const std::pair<QString, QToolBar*> named[] = {{QStringLiteral("StatusBar1"), StatusBar1},
                                                  {QStringLiteral("StatusBar2"), StatusBar2},
                                                  {QStringLiteral("StatusBar3"), StatusBar3},
@@ -381,7 +440,12 @@ void TMainWin::ApplyWindowLayout(const WindowLayout& layout) {
     if (!bar || std::find(placed.begin(), placed.end(), bar) != placed.end()) continue;
     if (band.lineBreak || rows.empty()) rows.emplace_back();
     rows.back().push_back(bar);
-    if (band.width > 0 && band.width < 4000) bar->setMinimumWidth(std::min(band.width, 600));
+    // The stored width is what the band asks for, not a floor: the window
+    // can always be made smaller.
+    const QList<ElidedLabel*> panels = bar->findChildren<ElidedLabel*>();
+    if (band.width > 0 && band.width < 4000 && !panels.isEmpty()) {
+      for (ElidedLabel* panel : panels) panel->setPreferredWidth(band.width / panels.size());
+    }
     placed.push_back(bar);
   }
   for (const auto& [name, b] : named) {
@@ -393,6 +457,28 @@ void TMainWin::ApplyWindowLayout(const WindowLayout& layout) {
     if (row != rows.rbegin()) addToolBarBreak(Qt::BottomToolBarArea);
     for (QToolBar* bar : *row) addToolBar(Qt::BottomToolBarArea, bar);
   }
+}
+
+void TMainWin::ApplyViewState(const ViewState& view) {
+  if (view.divider > 0) {
+    splitter_->setSizes({view.divider, std::max(1, width() - view.divider)});
+  }
+  program_->lists.SortColumn = view.sortColumn;
+  program_->lists.SortDescending = view.sortDescending;
+  const ListStyle style = static_cast<ListStyle>(view.listStyle);
+  ChangeView(style);
+  const QList<QAction*> styles = viewGroup_->actions();
+  if (view.listStyle >= 0 && view.listStyle < styles.size())
+    styles[view.listStyle]->setChecked(true);
+}
+
+ViewState TMainWin::CurrentViewState() const {
+  ViewState view;
+  view.divider = splitter_->sizes().value(0);
+  view.sortColumn = program_->lists.SortColumn;
+  view.sortDescending = program_->lists.SortDescending;
+  view.listStyle = static_cast<int>(Source_ListView->Style());
+  return view;
 }
 
 WindowLayout TMainWin::CurrentWindowLayout() const {
@@ -430,6 +516,10 @@ void TMainWin::StartUp() {
   if (IsWritableMethod(p.options.Method)) p.SetMethod(p.options.Method);
   User_DirectoryListBox->setFocus();
   EnterTree();
+  if (fitColumns_) {
+    Source_ListView->FitColumns();
+    Crypted_ListView->FitColumns();
+  }
   const CommandLine::Outcome outcome = p.commandLine.ProcessParameters(options_.arguments);
   if (!options_.arguments.isEmpty() && outcome.mayClose) {
     port_.SetClosing(true);
@@ -547,14 +637,25 @@ void TMainWin::SetTripleDES() {
   program_->SetMethod(TripleDes);
 }
 
-QLabel* TMainWin::StatLabel(StatPanel panel) const {
+ElidedLabel* TMainWin::StatLabel(StatPanel panel) const {
   return statLabels_[static_cast<int>(panel)];
 }
 
 void TMainWin::OpenHelp(int context) {
-  QUrl url = QUrl::fromLocalFile(HelpFile(values_));
-  url.setFragment(QStringLiteral("context-%1").arg(context));
-  QDesktopServices::openUrl(url);  // no error is reported when it fails
+  if (Help()->ShowTopic(context)) return;
+  port_.ShowMessage(QStringLiteral("The help page %1 was not found. It was looked for in:\n%2")
+                        .arg(QLatin1String(HelpWindow::kPageName),
+                             help_->PageCandidates().join(QLatin1Char('\n'))),
+                    MessageType::Error, mbOK);
+}
+
+HelpWindow* TMainWin::Help() {
+  // Made when first asked for: the settings name the help page.
+  if (!help_) {
+    help_ = new HelpWindow(this);
+    help_->SetPageCandidates(HelpPageCandidates(HelpFile(values_)));
+  }
+  return help_;
 }
 
 void TMainWin::Source_ListViewEnter() {
@@ -617,6 +718,13 @@ void TMainWin::ShowListMenu(ListKind kind, const QPoint& at) {
     connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this,
             [&p] { p.deleter.FileDel(ListKind::Crypted); });
   }
+  // The keys that do the same in the list.
+  for (QAction* a : menu.actions()) {
+    if (a->text() == QLatin1String("Delete")) a->setShortcut(QKeySequence::Delete);
+    if (a->text() == QLatin1String("Encrypt") || a->text() == QLatin1String("Decrypt")) {
+      a->setShortcut(QKeySequence(Qt::Key_Return));
+    }
+  }
   menu.exec(at);
 }
 
@@ -641,15 +749,13 @@ void TMainWin::TreeDirectoryChosen(const QModelIndex& index) {
 void TMainWin::FollowDirectory(const QString& dir) {
   // The tree shows the directory the lists show, also when the logic moved
   // there itself (a directory run).
-  followingDirectory_ = true;
+  // The tree reads its folders in the background, and rows that arrive may
+  // push the shown folder out of sight: it is brought back then, and left
+  // alone while it is in sight.
   const QModelIndex index = dirModel_.index(dir);
-  if (index.isValid()) {
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
-      User_DirectoryListBox->expand(up);
-    }
-    User_DirectoryListBox->setCurrentIndex(index);
-    User_DirectoryListBox->scrollTo(index, QAbstractItemView::PositionAtCenter);
-  }
+  if (!index.isValid()) return;
+  followingDirectory_ = true;
+  User_DirectoryListBox->Follow(index);
   followingDirectory_ = false;
 }
 

@@ -13,6 +13,8 @@
 #include "platform/settings_values.h"
 #include "platform/xdg_launcher.h"
 #include "shell/program.h"
+#include "ui/directory_tree.h"
+#include "ui/elided_label.h"
 #include "ui/file_list_view.h"
 #include "ui/widget_port.h"
 
@@ -22,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -34,6 +37,8 @@ class TPreferences;
 class TComboChange;
 class TTIP_Form;
 class TAbout;
+class HelpWindow;
+class DirectoryWatcher;
 
 // What a start needs besides the program itself; tests point it elsewhere.
 struct StartOptions {
@@ -73,14 +78,17 @@ class TMainWin : public QMainWindow {
   void SetTripleDES();
   void SelectMethod(int method);
 
+  // Shows the help window at the topic of a help context, or says that the
+  // help page is missing.
   void OpenHelp(int context);
+  HelpWindow* Help();
   // A termination signal (SIGTERM, SIGHUP): stops what runs as the Stop
   // button does, encrypts again the files that are out in applications (for
   // a few seconds at most) and ends the program with status 128 + signo.
   void Terminate(int signo);
   int TerminatingSignal() const { return terminatingSignal_; }
-  QLabel* StatusLine() const { return statusLine_; }
-  QLabel* StatLabel(StatPanel panel) const;
+  ElidedLabel* StatusLine() const { return statusLine_; }
+  ElidedLabel* StatLabel(StatPanel panel) const;
 
   // Controls, by the names the program uses for them.
   QAction* Encrypt_Button;
@@ -93,9 +101,11 @@ class TMainWin : public QMainWindow {
   QAction* DecryptMenu;  // "&Decrypt"
   QAction* StatusBarsMenu;
   QAction* ToolBarMenu;
+  QAction* Refresh_Menu;  // "&Refresh": the lists follow the directory (F5)
   QComboBox* DriveComboBox1;
-  QTreeView* User_DirectoryListBox;
+  DirectoryTree* User_DirectoryListBox;
   QMenu* PopupMenu1;
+  ElidedLabel* Path_Line;  // the shown directory
   QLabel* Avail_Label;
   QLabel* Crypted_Label;
   QLabel* Open_Image;
@@ -129,6 +139,8 @@ class TMainWin : public QMainWindow {
   void SaveSettings();
   void ApplyWindowLayout(const WindowLayout& layout);
   WindowLayout CurrentWindowLayout() const;
+  void ApplyViewState(const ViewState& view);
+  ViewState CurrentViewState() const;
   void StartUp();
   // While something runs, shows the wait text and answers true.
   bool TurnedAway();
@@ -151,10 +163,14 @@ class TMainWin : public QMainWindow {
   std::unique_ptr<SettingsStore> store_;
   SettingsValues values_;
   Dialogs dialogs_;
+  HelpWindow* help_ = nullptr;
+  DirectoryWatcher* watcher_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  bool fitColumns_ = false;
   QFileIconProvider iconProvider_;
   QFileSystemModel dirModel_;
-  QLabel* statusLine_ = nullptr;
-  QLabel* statLabels_[6] = {};
+  ElidedLabel* statusLine_ = nullptr;
+  ElidedLabel* statLabels_[6] = {};
   QActionGroup* viewGroup_ = nullptr;
   bool started_ = false;
   bool followingDirectory_ = false;

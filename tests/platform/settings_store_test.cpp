@@ -61,6 +61,10 @@ Options\OnePassword=1
 Options\OnePerList=0
 Options\ShowCry=1
 Options\ShowTIP=0
+View\Divider=250
+View\ListStyle=1
+View\SortColumn=2
+View\SortDescending=1
 )";
 
 SettingsValues Sample() {
@@ -73,6 +77,7 @@ SettingsValues Sample() {
                      {false, 302, "PanelB"},
                      {false, 303, "PanelC"},
                      {true, 304, "PanelD"}}};
+  v.view = {250, 2, true, 1};
   v.defaultIcon = "/opt/lockmere/share/lockmere.ico";
   v.onePassword = true;
   v.expire = 30;
@@ -221,6 +226,31 @@ TEST_F(SettingsStoreTest, ReadsEveryValueFromTheFileAndWritesBackWhatItRead) {
   EXPECT_EQ(Entries(ReadText(path)), Entries(kSampleFile));
 }
 
+TEST_F(SettingsStoreTest, TheViewStateIsOptionalAndKeepsItsFirstValuesWhenBroken) {
+  for (const char* broken : {"", "x", "-1", "99999", "0x10"}) {
+    SCOPED_TRACE(broken);
+    const QString path = SampleFile();
+    for (const char* key : {"Settings/View/Divider", "Settings/View/ListStyle",
+                            "Settings/View/SortColumn", "Settings/View/SortDescending"}) {
+      EditValue(path, key, broken);
+    }
+    SettingsValues values = Before();
+    ASSERT_TRUE(StoreAt(path).LoadSettings(values));
+    EXPECT_EQ(values.view, ViewState{});
+    EXPECT_TRUE(port_.messages.empty());
+  }
+  // A file written before the view state was kept has none of it.
+  const QString path = PathOf("old.ini");
+  QString text = kSampleFile;
+  text.truncate(text.indexOf("View\\Divider"));
+  WriteText(path, text.toStdString());
+  SettingsValues values = Before();
+  ASSERT_TRUE(StoreAt(path).LoadSettings(values));
+  EXPECT_EQ(values.view, ViewState{});
+  EXPECT_EQ(values.method, 4);
+  EXPECT_TRUE(port_.messages.empty());
+}
+
 TEST_F(SettingsStoreTest, SaveWritesEveryValueButTheDefaultIcon) {
   const QString path = PathOf("new/dir/crypt file.ini");
   SettingsValues values = Sample();
@@ -298,6 +328,7 @@ void ExpectStopsAt(size_t broken, SettingsStore& store, test::FakeUserPort& port
   const auto fields = FieldsInReadingOrder();
   SettingsValues expected = Before();
   for (size_t i = 0; i < broken; ++i) fields[i].take(expected, Sample());
+  expected.view = Sample().view;  // read on its own, whatever stops the rest
 
   SettingsValues values = Before();
   EXPECT_FALSE(store.LoadSettings(values));
@@ -462,7 +493,9 @@ TEST_F(SettingsStoreTest, AReadHookThatStopsEndsTheReading) {
   SettingsValues values = Before();
   EXPECT_FALSE(store.LoadSettings(values));
   EXPECT_EQ(control, "untouched");
-  EXPECT_EQ(values, Before());
+  SettingsValues expected = Before();
+  expected.view = Sample().view;  // read on its own, whatever stops the rest
+  EXPECT_EQ(values, expected);
   ExpectNotInstalledShownOnce(port_);
 }
 

@@ -11,8 +11,22 @@
 
 #include "platform/system_info.h"
 
+// The images live in this library's resources, which a static library must
+// register itself.
+static void InitImages() {
+  Q_INIT_RESOURCE(images);
+}
+
+// The version of the project, given by the build.
+#ifndef LOCKMERE_VERSION
+#error "LOCKMERE_VERSION must name the project's version"
+#endif
+
 namespace lockmere {
 namespace {
+
+constexpr char kVersion[] = LOCKMERE_VERSION;
+constexpr int kPictureSize = 48;
 
 QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -32,10 +46,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
   panel->setFrameShadow(QFrame::Sunken);
 
   Image1 = NamedLabel(QString(), "Image1", panel);
-  QIcon icon = QApplication::windowIcon();
-  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("lockmere"));
-  if (!icon.isNull()) Image1->setPixmap(icon.pixmap(48, 48));
-  Image1->setFixedSize(48, 48);
+  Image1->setFixedSize(kPictureSize, kPictureSize);
 
   Label1 = NamedLabel(QStringLiteral("Lockmere 95 IDEA"), "Label1", panel);
   QFont title = Label1->font();
@@ -43,7 +54,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
   title.setItalic(true);
   title.setPointSizeF(title.pointSizeF() * 1.8);
   Label1->setFont(title);
-  Label12 = NamedLabel(QStringLiteral("Version 2.0"), "Label12", panel);
+  Label12 = NamedLabel(QStringLiteral("Version ") + QLatin1String(kVersion), "Label12", panel);
 
   Label5 = NamedLabel(QStringLiteral("OS version:"), "Label5", panel);
   Label6 = NamedLabel(QString(), "Label6", panel);
@@ -84,6 +95,16 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
 void TAbout::FillSystemInfo() {
   Label6->setText(SystemVersionText());
   Label9->setText(QString::number(PhysicalMemoryKb()));
+  // The program's picture, read when the box is shown: by then the
+  // application has its window icon.
+  QIcon icon = QApplication::windowIcon();
+  if (icon.isNull()) icon = ProgramIcon();
+  Image1->setPixmap(icon.pixmap(kPictureSize, kPictureSize));
+}
+
+QIcon ProgramIcon() {
+  InitImages();
+  return QIcon(QStringLiteral(":/lockmere/images/lockmere.svg"));
 }
 
 void TAbout::Run() {

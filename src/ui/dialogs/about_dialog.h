@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 
 class QLabel;
 class QPushButton;
 
 namespace lockmere {
+
+// The program's picture, from the program's own resources.
+QIcon ProgramIcon();
 
 class TAbout : public QDialog {
   Q_OBJECT
@@ -15,13 +19,14 @@ class TAbout : public QDialog {
  public:
   explicit TAbout(QWidget* parent = nullptr);
 
-  // Fills the system version and the memory size, then shows the box modally.
+  // Fills the system version, the memory size and the picture, then shows the
+  // box modally.
   void Run();
   void FillSystemInfo();
 
   QLabel* Image1;
   QLabel* Label1;   // "Lockmere 95 IDEA"
-  QLabel* Label12;  // "Version 2.0"
+  QLabel* Label12;  // "Version " and the project's version
   QLabel* Label5;   // "OS version:"
   QLabel* Label6;
   QLabel* Total_Label;  // "Total memory , Kb:"

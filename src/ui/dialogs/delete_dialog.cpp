@@ -7,8 +7,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/dialog_flags.h"
+#include "ui/path_text.h"
+
 namespace lockmere {
 namespace {
+
+// The width of the path's lines, in average characters.
+constexpr int kPathChars = 60;
 
 // Dialog result codes: QDialog keeps 0 for "rejected", so the choices start at 1.
 int ResultCode(DeleteChoice choice) {
@@ -17,8 +23,7 @@ int ResultCode(DeleteChoice choice) {
 
 }  // namespace
 
-TDelDialog::TDelDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TDelDialog::TDelDialog(QWidget* parent) : QDialog(parent, kDialogFlags) {
   setObjectName(QStringLiteral("TDelDialog"));
   setWindowTitle(QStringLiteral("Please confirm this action"));
 
@@ -57,7 +62,12 @@ QPushButton* TDelDialog::NewButton(const QString& caption, const QString& name,
 }
 
 DeleteChoice TDelDialog::Run(const QString& path) {
-  FName_Label->setText(path + QLatin1Char('?'));
+  // A long path is broken into lines at a sensible width; the whole of it is
+  // also the tooltip.
+  const QFontMetrics metrics = FName_Label->fontMetrics();
+  FName_Label->setText(
+      WrapPath(path + QLatin1Char('?'), metrics, metrics.averageCharWidth() * kPathChars));
+  FName_Label->setToolTip(path);
   Button1->setFocus(Qt::OtherFocusReason);
 
   // Centred on the screen, sized for this path.

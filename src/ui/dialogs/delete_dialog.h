@@ -18,7 +18,7 @@ class TDelDialog final : public QDialog {
  public:
   explicit TDelDialog(QWidget* parent = nullptr);
 
-  // Asks about the file at `path` (shown in full) and returns the answer.
+  // Asks about the file at `path` (shown in full, in lines) and returns the answer.
   // Escape, and a window closed in any other way, answer Skip.
   DeleteChoice Run(const QString& path);
 

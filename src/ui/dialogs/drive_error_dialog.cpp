@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/dialog_flags.h"
+
 namespace lockmere {
 
 TComboChange::TComboChange(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TComboChange"));
   setWindowTitle(QStringLiteral("Error!"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFlags(kDialogFlags);
   setModal(true);
 
   Label1 = new QLabel(QStringLiteral("Device is not ready. "), this);

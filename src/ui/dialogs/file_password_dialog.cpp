@@ -23,6 +23,8 @@ namespace {
 // The directory in FName_Label is shortened at its start to about this many
 // average characters, so that a deep directory does not widen the dialog.
 constexpr int kDirectoryChars = 40;
+// The whole path shown is at most about this many average characters wide.
+constexpr int kPathChars = 60;
 
 // Password fields echo "*" whatever the desktop style would draw, and never
 // show the last typed character.
@@ -226,7 +228,9 @@ void FilePasswordDialog::Reset(const FilePromptSetup& setup) {
   const QFontMetrics metrics = FName_Label->fontMetrics();
   const QString directory = metrics.elidedText(setup.directory, Qt::ElideLeft,
                                                metrics.averageCharWidth() * kDirectoryChars);
-  FName_Label->setText(MakePath(directory, setup.fileName));
+  // A long name is shortened too, in its middle.
+  FName_Label->setText(metrics.elidedText(MakePath(directory, setup.fileName), Qt::ElideMiddle,
+                                          metrics.averageCharWidth() * kPathChars));
   FName_Label->setToolTip(MakePath(setup.directory, setup.fileName));
   Method_Label->setText(setup.methodLabel);
   Enter_Label->setText(setup.enterLabel);

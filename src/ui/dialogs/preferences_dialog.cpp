@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@
 
 #include "engine/method.h"
 #include "shell/program.h"
+#include "ui/center_over.h"
+#include "ui/dialog_flags.h"
 
 namespace lockmere {
 namespace {
@@ -51,7 +54,7 @@ QWidget* ExpiryLine(QWidget* parent, const char* panelName, QSpinBox** spin, con
 TPreferences::TPreferences(QWidget* parent) : QDialog(parent), chooseKeyFile(&ChooseKeyFile) {
   setObjectName(QStringLiteral("TPreferences"));
   setWindowTitle(QStringLiteral("Preferences"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFlags(kDialogFlags);
   setModal(true);
 
   auto* security = new QGroupBox(QStringLiteral("Security"), this);
@@ -65,8 +68,10 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent), chooseKeyFile(&Ch
             "OnePerList_CheckBox");
   securityBox->addWidget(OnePwd_CheckBox);
   // Only one of the two is shown at a time, in the same place.
-  securityBox->addWidget(Panel1);
-  securityBox->addWidget(OnePerList_CheckBox);
+  auto* samePlace = new QGridLayout;
+  samePlace->addWidget(Panel1, 0, 0);
+  samePlace->addWidget(OnePerList_CheckBox, 0, 0);
+  securityBox->addLayout(samePlace);
 
   auto* method = new QGroupBox(QStringLiteral("Encrypt with"), this);
   auto* methodBox = new QHBoxLayout(method);
@@ -131,9 +136,14 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent), chooseKeyFile(&Ch
   buttons->addWidget(Ok_Button);
   buttons->addWidget(Cancel_Button);
 
+  // Panels that are hidden keep their room, so the dialog keeps one size
+  // while they show and hide.
+  for (QWidget* panel : {Panel1, static_cast<QWidget*>(OnePerList_CheckBox), StorePanel, Panel3}) {
+    QSizePolicy policy = panel->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    panel->setSizePolicy(policy);
+  }
   auto* layout = new QVBoxLayout(this);
-  // The dialog takes the height of what is shown: it shrinks and grows as
-  // the panels are hidden and shown.
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(security);
   layout->addWidget(method);
@@ -229,6 +239,8 @@ void TPreferences::Collect(PreferencesValues& v) const {
 bool TPreferences::Exec(PreferencesValues& values) {
   Fill(values);
   Ok_Button->setFocus();
+  // The same place every time: over the middle of the main window.
+  CenterOverOwner(this);
   if (exec() != QDialog::Accepted) return false;
   Collect(values);
   return true;

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "engine/random.h"
+#include "ui/center_over.h"
+#include "ui/dialog_flags.h"
 
 namespace lockmere {
 namespace {
@@ -58,10 +60,10 @@ const TTIP_Form::Tip kTips[TTIP_Form::kTipCount] = {
      "In this case the original file is wiped from the disk."},
     {50,
      "You can transfer files to Lockmere from an external environment. During the installation, "
-     "Lockmere adds a reference to itself into the system's 'SendTo' folder. So you can, for "
-     "example, within a Windows Explorer and by right-clicking on the file, choose "
-     "SendTo/Lockmere 95 IDEA.The file is then passed to Lockmere for either automatic "
-     "encryption, or decryption."},
+     "Lockmere adds a desktop entry for itself, so your file manager knows it. So you can, for "
+     "example, right-click on a file in your file manager and choose 'Open With' and then "
+     "Lockmere. The file is then passed to Lockmere for either automatic encryption, or "
+     "decryption."},
 };
 
 }  // namespace
@@ -73,7 +75,7 @@ const TTIP_Form::Tip& TTIP_Form::TipAt(int index) {
 TTIP_Form::TTIP_Form(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TTIP_Form"));
   setWindowTitle(QStringLiteral("Tip of the day"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFlags(kDialogFlags);
   setModal(true);
 
   auto* group = new QGroupBox(this);
@@ -111,6 +113,7 @@ TTIP_Form::TTIP_Form(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(Button2);
 
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(group, 1);
   layout->addWidget(Show_CheckBox);
   layout->addLayout(buttons);
@@ -136,6 +139,7 @@ void TTIP_Form::Run(bool& showTip) {
   SeedFromClock();
   SetTIP();
   Ok_Button->setFocus();
+  CenterOverOwner(this);
   if (exec() == QDialog::Accepted) showTip = Show_CheckBox->isChecked();
 }
 
