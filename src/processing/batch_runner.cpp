@@ -159,9 +159,12 @@ void BatchRunner::ProcessDirectory(bool decrypt, bool recurse) {
 
 void BatchRunner::StopProcess_ButtonClick() {
   if (c_.state.Has(paEncrypting) || c_.state.Has(paDecrypting)) {
+    // The time the question stands open is not the file's.
+    c_.progress.PauseProgressTimer();
     const MessageResult answer =
         c_.port.ShowMessage(QStringLiteral("Do you really want to cancel the process?"),
                             MessageType::Confirmation, mbOK | mbCancel);
+    c_.progress.ResumeProgressTimer();
     if (answer != mrOk) return;
     c_.progress.UpdateStatus(QString::fromLatin1(kWait));
   }

@@ -81,7 +81,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
       if (!item.HasDetails) return QString();
       switch (index.column()) {
         case 1:
-          return QString::number(item.Size);
+          return QLocale().toString(item.Size);  // with the locale's digit grouping
         case 2:
           return item.DateText;
         case 3:

@@ -1,5 +1,7 @@
 #include "processing/progress_display.h"
 
+#include <QLocale>
+
 #include "engine/progress.h"
 
 namespace lockmere {
@@ -15,11 +17,31 @@ ProgressDisplay::ProgressDisplay(TKV_PrgState& state, UserPort& port) : state_(s
 
 void ProgressDisplay::StartProgressTimer() {
   Tag = 1;
+  running_ = true;
+  paused_ = false;
   Process_Timer.start();
 }
 
 void ProgressDisplay::StopProgressTimer() {
+  const bool ran = running_;
   Process_Timer.stop();
+  running_ = false;
+  paused_ = false;
+  // The figures of the file as it ended: the last second of ticks would
+  // otherwise never be shown, and "Done" would stay below "Size".
+  if (ran && BlocksDone > 0 && Tag > 0) ShowFigures(BlocksDone, BlocksTotal, Tag);
+}
+
+void ProgressDisplay::PauseProgressTimer() {
+  if (!Process_Timer.isActive()) return;
+  Process_Timer.stop();
+  paused_ = true;
+}
+
+void ProgressDisplay::ResumeProgressTimer() {
+  if (!paused_) return;
+  paused_ = false;
+  Process_Timer.start();
 }
 
 QString ProgressDisplay::FormatTime(qint64 seconds) {
@@ -41,24 +63,32 @@ void ProgressDisplay::Process_TimerTimer() {
       port_.SetProgressBars(fill, rest);
     }
   }
-  const int ticksPerSecond = 1000 / Process_Timer.interval();
-  if (done > 0 && Tag % ticksPerSecond == 0) {
-    const qint64 elapsed = Tag / ticksPerSecond;
-    const qint64 remaining = (total - done) * elapsed / done;
-    port_.SetStatPanel(StatPanel::Elapsed, QStringLiteral("Elapsed: ") + FormatTime(elapsed));
-    port_.SetStatPanel(StatPanel::Remaining, QStringLiteral("Remaining: ") + FormatTime(remaining));
-    port_.SetStatPanel(StatPanel::Estimated,
-                       QStringLiteral("Estimated: ") + FormatTime(elapsed + remaining));
-    port_.SetStatPanel(StatPanel::Throughput, QStringLiteral("Throughout: ") +
-                                                  QString::number(done * 8 / elapsed) +
-                                                  QStringLiteral(" bytes per second"));
-    port_.SetStatPanel(
-        StatPanel::Done,
-        QStringLiteral("Done: ") + QString::number((done * 8) >> 10) + QStringLiteral(" KBytes"));
-    port_.SetStatPanel(
-        StatPanel::Size,
-        QStringLiteral("Size: ") + QString::number((total * 8) >> 10) + QStringLiteral(" Kbytes"));
-  }
+  if (done > 0 && Tag % TicksPerSecond() == 0) ShowFigures(done, total, Tag);
+}
+
+int ProgressDisplay::TicksPerSecond() const {
+  return 1000 / Process_Timer.interval();
+}
+
+void ProgressDisplay::ShowFigures(qint64 done, qint64 total, qint64 ticks) {
+  // Measured in ticks: at whole seconds of ticks these are the figures of
+  // whole seconds, and the last figures of a file count every tick.
+  const qint64 perSecond = TicksPerSecond();
+  const qint64 elapsed = ticks / perSecond;
+  const qint64 remaining = (total - done) * ticks / done / perSecond;
+  const QLocale locale;
+  port_.SetStatPanel(StatPanel::Elapsed, QStringLiteral("Elapsed: ") + FormatTime(elapsed));
+  port_.SetStatPanel(StatPanel::Remaining, QStringLiteral("Remaining: ") + FormatTime(remaining));
+  port_.SetStatPanel(StatPanel::Estimated,
+                     QStringLiteral("Estimated: ") + FormatTime(elapsed + remaining));
+  port_.SetStatPanel(StatPanel::Throughput, QStringLiteral("Throughout: ") +
+                                                locale.toString(done * 8 * perSecond / ticks) +
+                                                QStringLiteral(" bytes per second"));
+  port_.SetStatPanel(StatPanel::Done, QStringLiteral("Done: ") + locale.toString((done * 8) >> 10) +
+                                          QStringLiteral(" KBytes"));
+  port_.SetStatPanel(
+      StatPanel::Size,
+      QStringLiteral("Size: ") + locale.toString((total * 8) >> 10) + QStringLiteral(" Kbytes"));
 }
 
 void ProgressDisplay::RaiseLists() {

@@ -14,9 +14,13 @@ class ProgressDisplay {
  public:
   ProgressDisplay(TKV_PrgState& state, UserPort& port);
 
-  // Around each call of the file engine.
+  // Around each call of the file engine. Stopping shows the figures of the
+  // file as it ended.
   void StartProgressTimer();
   void StopProgressTimer();
+  // While a question interrupts the file, its clock stands still.
+  void PauseProgressTimer();
+  void ResumeProgressTimer();
   // One tick: the bars from BlocksDone / BlocksTotal, and the statistics once
   // a second of ticks.
   void Process_TimerTimer();
@@ -35,6 +39,12 @@ class ProgressDisplay {
   int Tag = 0;
 
  private:
+  int TicksPerSecond() const;
+  // The six statistics after `ticks` ticks, with the locale's digit grouping.
+  void ShowFigures(qint64 done, qint64 total, qint64 ticks);
+
+  bool running_ = false;  // between StartProgressTimer and StopProgressTimer
+  bool paused_ = false;
   TKV_PrgState& state_;
   UserPort& port_;
 };

@@ -149,7 +149,7 @@ TEST_F(FileListsTest, DetailColumnsDescribeTheFile) {
   EXPECT_EQ(TextOf(src, "a.txt", 2), "3/4/21 05:06:07");
   EXPECT_EQ(TextOf(src, "a.txt", 4), QMimeDatabase().mimeTypeForName("text/plain").comment());
   EXPECT_FALSE(TextOf(src, "a.txt", 4).isEmpty());
-  EXPECT_EQ(TextOf(src, "big.bin", 1), "3221225472");
+  EXPECT_EQ(TextOf(src, "big.bin", 1), "3,221,225,472");  // grouped as the locale does
 
   struct AttributesCase {
     const char* caption;
@@ -193,6 +193,33 @@ TEST_F(FileListsTest, ColumnsAndItemFlags) {
   EXPECT_TRUE(flags & Qt::ItemIsSelectable);
   EXPECT_TRUE(flags & Qt::ItemIsDragEnabled);
   EXPECT_FALSE(flags & Qt::ItemIsEditable);
+}
+
+TEST_F(FileListsTest, ResyncFollowsTheDirectoryAndKeepsTheSelection) {
+  Write("keep.txt", 10);
+  Write("gone.txt", 10);
+  Write("grows.txt", 10);
+  Write("sealed", 40, "KV98");
+  ASSERT_EQ(rename(PathOf("sealed").c_str(), PathOf("sealed.cry").c_str()), 0);
+  Show();
+  FileListModel& src = lists_.Source;
+  src.Selection().select(src.index(src.FindCaption("keep.txt"), 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_FALSE(lists_.Resync(false)) << "nothing changed on disk";
+
+  ASSERT_EQ(unlink(PathOf("gone.txt").c_str()), 0);
+  Write("grows.txt", 2000);
+  Write("a-new.txt", 5);
+  Write("fresh.cry", 40, "KV9C");
+  EXPECT_TRUE(lists_.Resync(false));
+  EXPECT_EQ(src.Captions(), QStringList({"a-new.txt", "grows.txt", "keep.txt"}));
+  EXPECT_EQ(TextOf(src, "grows.txt", 1), QLocale().toString(2000));
+  EXPECT_EQ(lists_.Crypted.Captions(), QStringList({"fresh", "sealed"}));
+  EXPECT_EQ(TextOf(lists_.Crypted, "fresh", 4), "3xDES");
+  // The selected item is still selected, wherever it moved.
+  const QModelIndexList selected = src.Selection().selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(src.Caption(selected[0].row()), "keep.txt");
 }
 
 // Encrypted files whose every column sorts them differently.

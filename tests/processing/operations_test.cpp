@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLocale>
 
 #include "engine/progress.h"
 #include "platform/paths.h"
@@ -382,7 +385,25 @@ TEST(ProgressDisplay, StatusSwingsInWithTwentySixWrites) {
   EXPECT_EQ(port.statusTexts.back(), "");
 }
 
+// The locale that numbers are written in, for one test.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+  ~ScopedLocale() { QLocale::setDefault(saved_); }
+
+ private:
+  QLocale saved_;
+};
+
+// A locale that writes numbers without grouping.
+QLocale PlainNumbers() {
+  QLocale plain = QLocale::c();
+  plain.setNumberOptions(QLocale::OmitGroupSeparator);
+  return plain;
+}
+
 TEST(ProgressDisplay, BarsEveryTickStatisticsOnceASecondOfTicks) {
+  const ScopedLocale plain(PlainNumbers());
   test::FakeUserPort port;
   TKV_PrgState state;
   ProgressDisplay progress(state, port);
@@ -422,6 +443,66 @@ TEST(ProgressDisplay, BarsEveryTickStatisticsOnceASecondOfTicks) {
   EXPECT_EQ(ProgressDisplay::FormatTime(75), "01m:15s");
   EXPECT_EQ(ProgressDisplay::FormatTime(4000), "66m:40s");
   EXPECT_EQ(ProgressDisplay::FormatTime(6000 * 60), "6000m:00s");
+}
+
+TEST(ProgressDisplay, TheLastFiguresOfAFileAreShownWithTheLocalesDigitGrouping) {
+  const ScopedLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+  test::FakeUserPort port;
+  TKV_PrgState state;
+  ProgressDisplay progress(state, port);
+  state.Add(paEncrypting);
+  BlocksTotal = 1 << 20;  // 8 MiB
+  BlocksDone = 0;
+  progress.StartProgressTimer();
+  progress.Process_Timer.stop();  // ticks are driven by hand
+  for (int tick = 0; tick < 25; ++tick) {
+    BlocksDone = BlocksTotal * (tick + 1) / 30;
+    progress.Process_TimerTimer();
+  }
+  EXPECT_EQ(port.statPanels[StatPanel::Done], "Done: 5,188 KBytes");  // at 20 ticks
+  // The file ends between two whole seconds of ticks: its end still shows.
+  BlocksDone = BlocksTotal;
+  progress.StopProgressTimer();
+  EXPECT_EQ(port.statPanels[StatPanel::Done], "Done: 8,192 KBytes");
+  EXPECT_EQ(port.statPanels[StatPanel::Size], "Size: 8,192 Kbytes");
+  EXPECT_EQ(port.statPanels[StatPanel::Remaining], "Remaining: 00m:00s");
+  EXPECT_EQ(port.statPanels[StatPanel::Elapsed], "Elapsed: 00m:01s");
+  // 26 ticks of 50 ms: 8 MiB in 1.3 seconds.
+  EXPECT_EQ(port.statPanels[StatPanel::Throughput], "Throughout: 6,452,775 bytes per second");
+}
+
+// Lets the message loop run for a while, as a modal question does.
+void RunEventsFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class StopQuestion : public test::ProgramFixture {};
+
+TEST_F(StopQuestion, TheFilesClockStandsStillWhileTheQuestionIsOpen) {
+  program.state.Add(paEncrypting);
+  BlocksTotal = 1000;
+  BlocksDone = 10;
+  program.progress.StartProgressTimer();
+  RunEventsFor(200);
+  const int before = program.progress.Tag;
+  ASSERT_GT(before, 1) << "the timer did not tick";
+  int during = -1;
+  port.onMessage = [&](const QString&) {
+    RunEventsFor(300);
+    during = program.progress.Tag;
+  };
+  port.messageAnswers = {mrCancel};
+  program.runner.StopProcess_ButtonClick();
+  EXPECT_EQ(port.messages.back().text, "Do you really want to cancel the process?");
+  EXPECT_EQ(during, before);
+  EXPECT_FALSE(program.state.StopRequested);
+  // Answered "Cancel": the file goes on, and so does its clock.
+  RunEventsFor(200);
+  EXPECT_GT(program.progress.Tag, before);
+  program.progress.StopProgressTimer();
+  program.state.Remove(paEncrypting);
 }
 
 }  // namespace

@@ -78,9 +78,12 @@ class FakeUserPort : public UserPort {
   // Called on every status write, to act in the middle of a run (press Stop,
   // end an application, ...).
   std::function<void(const QString&)> onStatus;
+  // Called on every message box, while it stands open.
+  std::function<void(const QString&)> onMessage;
 
   MessageResult ShowMessage(const QString& text, MessageType type, unsigned buttons) override {
     messages.push_back({text, type, buttons});
+    if (onMessage) onMessage(text);
     if (!messageAnswers.empty()) {
       const MessageResult r = messageAnswers.front();
       messageAnswers.pop_front();
