@@ -9,9 +9,10 @@ inline void CenterOverOwner(QWidget* dialog) {
   QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
   if (!owner || !owner->isVisible()) return;
   dialog->adjustSize();
-  QRect frame = dialog->frameGeometry();
-  frame.moveCenter(owner->frameGeometry().center());
-  dialog->move(frame.topLeft());
+  // By the client areas: a window not yet shown has no frame to measure.
+  QRect area = dialog->geometry();
+  area.moveCenter(owner->geometry().center());
+  dialog->setGeometry(area);
 }
 
 }  // namespace lockmere

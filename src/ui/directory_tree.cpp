@@ -25,6 +25,7 @@ DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
   setHeaderHidden(true);
   setUniformRowHeights(true);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   header()->setStretchLastSection(false);
   setStyleSheet(ItemStyle(palette()));
@@ -32,6 +33,9 @@ DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
   fit_.setSingleShot(true);
   fit_.setInterval(0);
   connect(&fit_, &QTimer::timeout, this, &DirectoryTree::FitColumn);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!holding_) RememberTop();
+  });
   connect(this, &QTreeView::expanded, &fit_, qOverload<>(&QTimer::start));
   connect(this, &QTreeView::collapsed, &fit_, qOverload<>(&QTimer::start));
 }
@@ -42,6 +46,41 @@ void DirectoryTree::setModel(QAbstractItemModel* model) {
   for (int c = 1; c < model->columnCount(); ++c) hideColumn(c);
   connect(model, &QAbstractItemModel::rowsInserted, &fit_, qOverload<>(&QTimer::start));
   connect(model, &QAbstractItemModel::layoutChanged, &fit_, qOverload<>(&QTimer::start));
+  // Folders appear and vanish while the tree is read and while other
+  // programs work; the rows in view stay where they are.
+  connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &DirectoryTree::HoldPlace);
+  connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &DirectoryTree::HoldPlace);
+  connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &DirectoryTree::HoldPlace);
+  // After the view itself has taken the change in.
+  connect(model, &QAbstractItemModel::rowsInserted, this, &DirectoryTree::PutBack);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &DirectoryTree::PutBack);
+  connect(model, &QAbstractItemModel::layoutChanged, this, &DirectoryTree::PutBack);
+}
+
+void DirectoryTree::RememberTop() {
+  const QModelIndex top = indexAt(QPoint(1, 1));
+  if (!top.isValid()) return;
+  anchor_ = top;
+  anchorY_ = visualRect(top).top();
+}
+
+void DirectoryTree::HoldPlace() {
+  if (holding_) return;
+  // While the view is being laid out anew it may find no row at its top:
+  // the row remembered last stands in.
+  RememberTop();
+  holding_ = anchor_.isValid();
+}
+
+void DirectoryTree::PutBack() {
+  if (!holding_) return;
+  holding_ = false;
+  if (!anchor_.isValid()) return;
+  const QRect now = visualRect(anchor_);
+  if (now.isValid() && now.top() != anchorY_) {
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + now.top() - anchorY_);
+  }
+  RememberTop();
 }
 
 void DirectoryTree::resizeEvent(QResizeEvent* event) {
@@ -54,8 +93,28 @@ void DirectoryTree::FitColumn() {
   if (columnWidth(0) != wanted) setColumnWidth(0, wanted);
 }
 
+void DirectoryTree::KeepFollowing(const QModelIndex& index) {
+  if (!touched_) Follow(index);
+}
+
+void DirectoryTree::mousePressEvent(QMouseEvent* event) {
+  touched_ = true;
+  QTreeView::mousePressEvent(event);
+}
+
+void DirectoryTree::wheelEvent(QWheelEvent* event) {
+  touched_ = true;
+  QTreeView::wheelEvent(event);
+}
+
+void DirectoryTree::keyPressEvent(QKeyEvent* event) {
+  touched_ = true;
+  QTreeView::keyPressEvent(event);
+}
+
 void DirectoryTree::Follow(const QModelIndex& index) {
   if (!index.isValid()) return;
+  touched_ = false;
   for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
   // A folder already in sight stays where it is: the person may have just
   // clicked it. One out of sight is brought to the middle.

@@ -3,6 +3,7 @@
 // selected one, and deep folders can be scrolled into view sideways.
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeView>
 
@@ -17,6 +18,9 @@ class DirectoryTree : public QTreeView {
   // Makes `index` the current folder: its parents are opened, and the view
   // moves only when the folder is out of sight.
   void Follow(const QModelIndex& index);
+  // The same while the tree is still being read, unless the person has
+  // taken the tree in hand since.
+  void KeepFollowing(const QModelIndex& index);
 
   // Keeps the sideways position unless the folder's name would be out of
   // sight; the base class jumps back to the left edge.
@@ -26,13 +30,27 @@ class DirectoryTree : public QTreeView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The one column is as wide as its widest shown name, and at least as wide
   // as the view.
   void FitColumn();
 
+  // Keep the row at the top of the view in its place while rows are
+  // inserted or removed above it: noted before a change, put back after it.
+  void HoldPlace();
+  void PutBack();
+  // Notes which row is at the top of the view, and where.
+  void RememberTop();
+
   QTimer fit_;
+  QPersistentModelIndex anchor_;
+  int anchorY_ = 0;
+  bool holding_ = false;
+  bool touched_ = false;  // the person clicked, scrolled or typed in the tree
 };
 
 }  // namespace lockmere

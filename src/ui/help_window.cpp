@@ -48,11 +48,12 @@ bool HelpWindow::ShowTopic(int context) {
   }
   QUrl url = QUrl::fromLocalFile(page);
   const QString anchor = QStringLiteral("context-%1").arg(context);
-  if (browser_->source().adjusted(QUrl::RemoveFragment) != url) browser_->setSource(url);
+  url.setFragment(anchor);
   show();
   raise();
   activateWindow();
-  browser_->scrollToAnchor(anchor);
+  // The page is read once; another topic of it only scrolls.
+  browser_->setSource(url);
   // Once the window has its size the page is laid out anew; the topic stays
   // at the top.
   QTimer::singleShot(0, browser_, [b = browser_, anchor] { b->scrollToAnchor(anchor); });

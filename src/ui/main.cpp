@@ -63,8 +63,6 @@ int main(int argc, char** argv) {
   TComboChange comboChange(&window);
   TMasterPwd_Form masterPwd(&window);
   TTIP_Form tip(&window);
-  tip.openHelp = [&window](int context) { window.OpenHelp(context); };
-  preferences.openHelp = [&window](int context) { window.OpenHelp(context); };
   window.SetDialogs(
       {&encrypt, &decrypt, &about, &preferences, &del, &comboChange, &masterPwd, &tip});
   // SIGTERM, SIGHUP and Ctrl-C in the starting terminal stop the running file

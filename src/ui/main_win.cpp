@@ -82,6 +82,11 @@ TMainWin::~TMainWin() = default;
 
 void TMainWin::SetDialogs(const Dialogs& dialogs) {
   dialogs_ = dialogs;
+  // The tip's "More Info..." and F1 in the preferences open the help window.
+  if (dialogs.tip) dialogs.tip->openHelp = [this](int context) { OpenHelp(context); };
+  if (dialogs.preferences) {
+    dialogs.preferences->openHelp = [this](int context) { OpenHelp(context); };
+  }
   port_.SetDialogs(dialogs.encrypt, dialogs.decrypt, dialogs.masterPwd, dialogs.del);
 }
 
@@ -377,7 +382,7 @@ void TMainWin::Connect() {
   // directory's parent is read, the tree can point at it.
   connect(&dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
     const QString shown = program_->lists.ShownDir();
-    if (shown == loaded || shown.startsWith(loaded)) FollowDirectory(shown);
+    if (shown == loaded || shown.startsWith(loaded)) FollowDirectory(shown, true);
   });
 
   for (const Volume& v : MountedVolumes()) DriveComboBox1->addItem(v.displayName, v.rootPath);
@@ -743,19 +748,26 @@ void TMainWin::DriveChanged(int index) {
 
 void TMainWin::TreeDirectoryChosen(const QModelIndex& index) {
   if (followingDirectory_ || !index.isValid()) return;
+  // The tree already shows the folder chosen in it: it is left as it is.
+  choosingInTree_ = true;
   program_->lists.ShowDirectory(dirModel_.filePath(index));
+  choosingInTree_ = false;
 }
 
-void TMainWin::FollowDirectory(const QString& dir) {
+void TMainWin::FollowDirectory(const QString& dir, bool whileLoading) {
   // The tree shows the directory the lists show, also when the logic moved
-  // there itself (a directory run).
-  // The tree reads its folders in the background, and rows that arrive may
-  // push the shown folder out of sight: it is brought back then, and left
-  // alone while it is in sight.
+  // there itself (a directory run). It reads its folders in the background,
+  // and rows that arrive may push the shown folder out of sight: it is
+  // brought back then, until the person takes the tree in hand.
+  if (choosingInTree_) return;
   const QModelIndex index = dirModel_.index(dir);
   if (!index.isValid()) return;
   followingDirectory_ = true;
-  User_DirectoryListBox->Follow(index);
+  if (whileLoading) {
+    User_DirectoryListBox->KeepFollowing(index);
+  } else {
+    User_DirectoryListBox->Follow(index);
+  }
   followingDirectory_ = false;
 }
 

@@ -150,7 +150,7 @@ class TMainWin : public QMainWindow {
   void ShowListMenu(ListKind kind, const QPoint& at);
   void DriveChanged(int index);
   void TreeDirectoryChosen(const QModelIndex& index);
-  void FollowDirectory(const QString& dir);
+  void FollowDirectory(const QString& dir, bool whileLoading = false);
   void EnterTree();
   // Closes (or ends, after a signal) once the stopped run has come to rest.
   void CloseWhenIdle();
@@ -176,6 +176,7 @@ class TMainWin : public QMainWindow {
   bool followingDirectory_ = false;
   bool closeAfterStop_ = false;
   int terminatingSignal_ = 0;
+  bool choosingInTree_ = false;
 };
 
 }  // namespace lockmere

@@ -3,18 +3,26 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 #include <fstream>
 
+#include "processing/directory_watcher.h"
 #include "support/fake_launcher.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/delete_dialog.h"
@@ -23,6 +31,7 @@
 #include "ui/dialogs/master_password_form.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/tip_dialog.h"
+#include "ui/help_window.h"
 #include "ui/main_win.h"
 #include "ui/modal_driver.h"
 
@@ -90,9 +99,10 @@ class MainWindowTest : public QObject {
   }
   bool Has(const QString& name) const { return QFileInfo::exists(Path(name)); }
 
-  void WriteSettings(bool store) {
+  void WriteSettings(bool store, const std::function<void(SettingsValues&)>& edit = {}) {
     SettingsValues v = FirstRunValues(config_.path(), QString());
     v.showTip = false;
+    if (edit) edit(v);
     v.masterStore = store;
     v.masterDir = config_.path() + "/keys.460";
     struct Quiet : UserPort {
@@ -113,8 +123,9 @@ class MainWindowTest : public QObject {
   }
   QString SettingsPath() const { return config_.path() + "/crypt file.ini"; }
 
-  void Start(const QStringList& args = {}, bool store = false) {
-    WriteSettings(store);
+  void Start(const QStringList& args = {}, bool store = false,
+             const std::function<void(SettingsValues&)>& edit = {}) {
+    WriteSettings(store, edit);
     h_ = std::make_unique<Harness>(dir_.path(), SettingsPath(), args, launcher_);
     h_->win.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h_->win));
@@ -155,6 +166,27 @@ class MainWindowTest : public QObject {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                             viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &event);
+  }
+
+  QAction* MenuItem(const QString& menu, const QString& item) const {
+    for (QAction* top : h_->win.menuBar()->actions()) {
+      if (top->text() != menu || !top->menu()) continue;
+      for (QAction* a : top->menu()->actions()) {
+        if (a->text() == item) return a;
+      }
+    }
+    return nullptr;
+  }
+
+  // Whether the help window shows the heading of a topic.
+  static bool ShowsHeading(QTextBrowser* browser, const QString& heading) {
+    QTextCursor at = browser->document()->find(heading);
+    while (!at.isNull() && at.block().blockFormat().headingLevel() == 0) {
+      at = browser->document()->find(heading, at);
+    }
+    if (at.isNull()) return false;
+    const QRect where = browser->cursorRect(at);
+    return browser->viewport()->rect().contains(where);
   }
 
  private slots:
@@ -464,6 +496,251 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(Has("o.txt.cry") && !Has("o.txt"));
     h_->win.close();
     QVERIFY(!h_->win.isVisible());
+  }
+
+  // ----------------------------------------------------------------- About box
+
+  void aboutFromTheMenuShowsTheSystemThePictureAndTheProjectsVersion() {
+    Start();
+    // The version the project declares, read from its build description.
+    QFile cmake(QStringLiteral(LOCKMERE_SOURCE_DIR "/CMakeLists.txt"));
+    QVERIFY(cmake.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch declared =
+        QRegularExpression(R"(project\(\s*Lockmere\s+VERSION\s+([0-9.]+))")
+            .match(QString::fromUtf8(cmake.readAll()));
+    QVERIFY(declared.hasMatch());
+    ModalDriver driver;
+    driver.Expect("lockmere::TAbout", [&declared](QWidget* w) {
+      auto* about = static_cast<TAbout*>(w);
+      QVERIFY(!about->Label6->text().isEmpty());
+      QVERIFY(QRegularExpression("^[0-9]+$").match(about->Label9->text()).hasMatch());
+      QVERIFY(about->Label9->text().toULongLong() > 0);
+      QVERIFY(!about->Image1->pixmap().isNull());
+      QCOMPARE(about->Label12->text(), "Version " + declared.captured(1));
+      QTest::mouseClick(about->Ok_Button, Qt::LeftButton);
+    });
+    QAction* item = MenuItem("&Help", "&About...");
+    QVERIFY(item);
+    item->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(driver.Finished());
+  }
+
+  // ---------------------------------------------------------------------- Help
+
+  void helpOpensInItsOwnWindowAtTheTopic() {
+    Start();
+    h_->win.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h_->win));
+    // F1: the main window's topic.
+    QTest::keyClick(h_->win.User_DirectoryListBox, Qt::Key_F1);
+    HelpWindow* help = h_->win.Help();
+    QTRY_VERIFY(help->isVisible());
+    QVERIFY(help->Browser()->source().toLocalFile().endsWith("/Lockmere.html"));
+    QCOMPARE(help->Browser()->source().fragment(), QStringLiteral("context-20"));
+    QTRY_VERIFY(ShowsHeading(help->Browser(), "The main window"));
+    // Another topic further down: the page scrolls there.
+    h_->win.OpenHelp(70);
+    QTRY_VERIFY(ShowsHeading(help->Browser(), "Deleting and wiping"));
+    QVERIFY(help->Browser()->verticalScrollBar()->value() > 0);
+    QVERIFY(!ShowsHeading(help->Browser(), "The main window"));
+    help->close();
+
+    // From a modal dialog: the tip's "More Info..." opens a help window that
+    // the tip does not block.
+    ModalDriver driver;
+    driver.Expect("lockmere::TTIP_Form", [help](QWidget* w) {
+      auto* tip = static_cast<TTIP_Form*>(w);
+      QTest::mouseClick(tip->Button2, Qt::LeftButton);
+      QVERIFY(help->isVisible());
+      QCOMPARE(help->parentWidget(), w);
+      QCOMPARE(help->Browser()->source().fragment(),
+               QStringLiteral("context-%1").arg(TTIP_Form::TipAt(tip->LastTip()).helpContext));
+      QTest::mouseClick(tip->Ok_Button, Qt::LeftButton);
+    });
+    MenuItem("&Help", "&Tips")->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(driver.Finished());
+  }
+
+  void aMissingHelpPageIsReported() {
+    Start();
+    const QString nowhere = Path("no-such-dir/Lockmere.html");
+    h_->win.Help()->SetPageCandidates({nowhere});
+    ModalDriver driver;
+    driver.Expect("QMessageBox", [nowhere](QWidget* box) {
+      const QString text = test::MessageText(box);
+      QVERIFY2(text.contains("Lockmere.html") && text.contains(nowhere), qPrintable(text));
+      test::Press(box, QMessageBox::Ok);
+    });
+    h_->win.Help_Button->trigger();
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(driver.Finished());
+    QVERIFY(!h_->win.Help()->isVisible());
+  }
+
+  // ------------------------------------------------------------ Directory tree
+
+  void aClickedFolderStaysUnderThePointer() {
+    for (int i = 0; i < 60; ++i)
+      QVERIFY(QDir(dir_.path()).mkdir(QString("folder %1").arg(i, 2, 10, QChar('0'))));
+    Start();
+    DirectoryTree* tree = h_->win.User_DirectoryListBox;
+    auto* model = tree->model();
+    const QModelIndex top = static_cast<QFileSystemModel*>(model)->index(dir_.path());
+    tree->expand(top);
+    QTRY_COMPARE(model->rowCount(top), 60);
+    QTest::qWait(100);
+    // Bring the folders into view with some above and below, then click the
+    // third row from the top, as a person would.
+    tree->scrollTo(model->index(40, 0, top), QAbstractItemView::PositionAtBottom);
+    const QModelIndex firstShown = tree->indexAt(QPoint(20, 2));
+    QVERIFY(firstShown.isValid());
+    const QPersistentModelIndex clicked = tree->indexBelow(tree->indexBelow(firstShown));
+    // On the folder's name, which starts after its indentation.
+    const QPoint pointer = tree->visualRect(clicked).topLeft() + QPoint(12, 6);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, pointer);
+    const QString folder = static_cast<QFileSystemModel*>(model)->filePath(clicked);
+    QTRY_COMPARE(h_->win.Prog().lists.ShownDir(), folder);
+    QTest::qWait(300);  // the folder's own reading arrives
+    QCOMPARE(QPersistentModelIndex(tree->indexAt(pointer)), clicked);
+    QCOMPARE(QPersistentModelIndex(tree->currentIndex()), clicked);
+    QCOMPARE(h_->win.Path_Line->text(), folder);
+    // Another program makes a folder that sorts above the rows in view: they
+    // stay where they are.
+    QVERIFY(QDir(dir_.path()).mkdir("folder 01b"));
+    QTRY_COMPARE(model->rowCount(top), 61);
+    QTest::qWait(100);
+    QCOMPARE(QPersistentModelIndex(tree->indexAt(pointer)), clicked);
+  }
+
+  void theRowUnderThePointerLooksUnlikeTheSelectedOne() {
+    for (int i = 0; i < 5; ++i) QVERIFY(QDir(dir_.path()).mkdir(QString("f%1").arg(i)));
+    Start();
+    DirectoryTree* tree = h_->win.User_DirectoryListBox;
+    auto* model = static_cast<QFileSystemModel*>(tree->model());
+    const QModelIndex top = model->index(dir_.path());
+    tree->expand(top);
+    QTRY_COMPARE(model->rowCount(top), 5);
+    // By path: the model sorts its rows in the background.
+    auto folder = [&](int i) { return model->index(dir_.path() + QString("/f%1").arg(i)); };
+    tree->setCurrentIndex(folder(1));
+    QTRY_COMPARE(h_->win.Prog().lists.ShownDir(), model->filePath(folder(1)));
+    QTest::qWait(200);
+    tree->scrollTo(folder(0), QAbstractItemView::PositionAtTop);
+    const QModelIndex selected = folder(1);
+    const QModelIndex hovered = folder(3);
+    const QModelIndex plain = folder(4);
+    for (const QModelIndex& row : {selected, hovered, plain}) {
+      QVERIFY(tree->viewport()->rect().contains(QPoint(5, tree->visualRect(row).center().y())));
+    }
+    const QPoint over = tree->visualRect(hovered).center();
+    QHoverEvent hover(QEvent::HoverMove, over, tree->viewport()->mapToGlobal(over), QPoint(0, 0));
+    QApplication::sendEvent(tree->viewport(), &hover);
+    const QImage shot = tree->viewport()->grab().toImage();
+    // The colour at the right end of a row, away from its text.
+    auto colour = [&](const QModelIndex& index) {
+      const QRect r = tree->visualRect(index);
+      return shot.pixelColor(std::min(tree->viewport()->width() - 3, r.right() - 2),
+                             r.center().y());
+    };
+    QVERIFY2(colour(hovered) != colour(selected), qPrintable(colour(hovered).name()));
+    QVERIFY2(colour(hovered) != colour(plain), qPrintable(colour(hovered).name()));
+    QVERIFY(colour(selected) != colour(plain));
+  }
+
+  // ----------------------------------------------- Lists following the directory
+
+  void filesOtherProgramsCreateOrRemoveAppearAndVanish() {
+    Write("a.txt", "a");
+    Start();
+    const FileListModel& src = h_->win.Prog().lists.Source;
+    QCOMPARE(src.Captions(), QStringList{"a.txt"});
+    Write("b.txt", "b");
+    Write("c.txt.cry", "KV98");
+    QTRY_COMPARE(src.Captions(), (QStringList{"a.txt", "b.txt"}));
+    QTRY_COMPARE(h_->win.Prog().lists.Crypted.Captions(), QStringList{"c.txt"});
+    QFile::remove(Path("a.txt"));
+    QTRY_COMPARE(src.Captions(), QStringList{"b.txt"});
+
+    // While something runs the lists wait, and follow once it is done.
+    h_->win.Prog().state.Add(paDeleting);
+    Write("d.txt", "d");
+    QTest::qWait(DirectoryWatcher::kSettleMs + 2 * DirectoryWatcher::kBusyRetryMs);
+    QCOMPARE(src.Captions(), QStringList{"b.txt"});
+    h_->win.Prog().state.Remove(paDeleting);
+    QTRY_COMPARE(src.Captions(), (QStringList{"b.txt", "d.txt"}));
+  }
+
+  void keysWorkOnTheSelectionAndTheMenusShowThem() {
+    Write("k.txt", "k");
+    Start();
+    QCOMPARE(h_->win.EncryptMenu->shortcut(), QKeySequence(Qt::Key_Return));
+    QCOMPARE(MenuItem("&Help", "&Contents")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QCOMPARE(MenuItem("&View", "&Refresh")->shortcut(), QKeySequence(QKeySequence::Refresh));
+    QCOMPARE(MenuItem("&File", "E&xit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    h_->win.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h_->win));
+    Select(h_->win.Source_ListView, {"k.txt"});
+    QWidget* list = h_->win.Source_ListView->Details();
+    QTRY_VERIFY(list->hasFocus());
+    ModalDriver driver;
+    driver.Expect("lockmere::TDelDialog", [this](QWidget* w) {
+      QCOMPARE(static_cast<TDelDialog*>(w)->FName_Label->text(), Path("k.txt") + "?");
+      QTest::mouseClick(static_cast<TDelDialog*>(w)->Button2, Qt::LeftButton);
+    });
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(driver.Finished());
+    // The offscreen platform gives the activation back to no window.
+    h_->win.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h_->win));
+    list->setFocus();
+    driver.Expect("lockmere::TEncrypt", [](QWidget* w) {
+      QCOMPARE(static_cast<TEncrypt*>(w)->FName_Label->text().section('/', -1),
+               QStringLiteral("k.txt"));
+      QTest::keyClick(static_cast<TEncrypt*>(w)->MaskEdit1, Qt::Key_Escape);
+    });
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY2(driver.failures.isEmpty(), qPrintable(driver.failures.join("; ")));
+    QVERIFY(driver.Finished());
+    QVERIFY(Has("k.txt"));
+  }
+
+  // ------------------------------------------------------------ Size and columns
+
+  void theFirstStartFitsTheColumnsAndALargerSessionStillShrinks() {
+    const QString longName = QString("A rather long name of a document that was scanned.pdf");
+    Write(longName, "x");
+    Start();
+    QVERIFY(h_->win.width() > WindowLayout{}.width);
+    QTRY_VERIFY(h_->win.Source_ListView->ColumnWidth(0) >
+                QFontMetrics(h_->win.font()).horizontalAdvance(longName));
+    QVERIFY(h_->win.Source_ListView->ColumnWidth(2) > 100);  // the date and time in full
+    // The sort arrow shows the order.
+    QHeaderView* header = h_->win.Source_ListView->Details()->header();
+    QVERIFY(header->isSortIndicatorShown());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    h_->win.close();
+    h_.reset();
+
+    // A session at a large size, with wide bands and set column widths.
+    Start({}, false, [](SettingsValues& v) {
+      v.window.width = 1500;
+      v.window.height = 1000;
+      v.window.sourceColumns = {300, 90, 200, 90, 200};
+      for (StatusBand& band : v.window.bands) band.width = 1400;
+      v.view.divider = 333;
+      v.view.listStyle = 2;
+    });
+    QCOMPARE(h_->win.Source_ListView->ColumnWidth(0), 300);  // set by the person: kept
+    QCOMPARE(h_->win.Source_ListView->Style(), ListStyle::List);
+    QVERIFY2(h_->win.minimumSizeHint().width() <= 640,
+             qPrintable(QString::number(h_->win.minimumSizeHint().width())));
+    h_->win.resize(640, 480);
+    QTRY_COMPARE(h_->win.width(), 640);
   }
 
   void startUpAsksForTheMasterPasswordAfterTheCommandLine() {

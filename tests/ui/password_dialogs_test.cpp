@@ -151,6 +151,7 @@ class PasswordDialogsTest : public QObject {
   void masterFormNotUseCallsItsHandler();
   void deleteDialogAnswers_data();
   void deleteDialogAnswers();
+  void longPathsKeepTheDialogsNarrow();
 
  private:
   // Runs the dialog named `which` with `steps` played on it; returns its result.
@@ -484,6 +485,48 @@ void PasswordDialogsTest::deleteDialogAnswers() {
   });
   QCOMPARE(int(d.Run(path)), expected);
   VERIFY_DRIVEN(driver);
+}
+
+void PasswordDialogsTest::longPathsKeepTheDialogsNarrow() {
+  QString dir = QStringLiteral("/home/ann");
+  for (int i = 0; i < 8; ++i) dir += QStringLiteral("/Quarterly Reports and Statements %1").arg(i);
+  const QString name = QString(150, QLatin1Char('n')) + QStringLiteral(".txt");
+  const QString path = dir + QLatin1Char('/') + name;
+  // A sensible width: far less than the path, with buttons of their usual size.
+  const int sensible = QFontMetrics(QApplication::font()).averageCharWidth() * 90;
+
+  TDelDialog& del = *delete_;
+  ModalSteps delDriver(&del, [&] {
+    QVERIFY2(del.width() < sensible, qPrintable(QString::number(del.width())));
+    QVERIFY(del.Button1->width() < del.Button1->sizeHint().width() * 2);
+    const QStringList lines = del.FName_Label->text().split(QLatin1Char('\n'));
+    QVERIFY(lines.size() > 3);
+    // The lines are the path, broken at its separators; only the overlong
+    // name is shortened.
+    QVERIFY(path.startsWith(lines.mid(0, lines.size() - 1).join(QString())));
+    QVERIFY(lines.last().startsWith(QStringLiteral("/nnn")));
+    QVERIFY(lines.last().endsWith(QStringLiteral(".txt?")));
+    QCOMPARE(del.FName_Label->toolTip(), path);
+    QTest::mouseClick(del.Button2, Qt::LeftButton);
+  });
+  QCOMPARE(int(del.Run(path)), int(DeleteChoice::Skip));
+  VERIFY_DRIVEN(delDriver);
+
+  TEncrypt& enc = *encrypt_;
+  FilePromptSetup setup = EncryptSetup();
+  setup.directory = dir;
+  setup.fileName = name;
+  ModalSteps encDriver(&enc, [&] {
+    QVERIFY2(enc.width() < sensible, qPrintable(QString::number(enc.width())));
+    const QString shown = enc.FName_Label->text();
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(shown.endsWith(QStringLiteral(".txt")));
+    QCOMPARE(enc.FName_Label->toolTip(), path);
+    QTest::keyClick(enc.MaskEdit1, Qt::Key_Escape);
+  });
+  std::vector<Seen> log;
+  QCOMPARE(enc.Run(setup, LogicLike(log, true), nullptr), int(prCancel));
+  VERIFY_DRIVEN(encDriver);
 }
 
 int main(int argc, char** argv) {

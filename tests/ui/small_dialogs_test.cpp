@@ -25,6 +25,7 @@
 #include "platform/system_info.h"
 #include "support/program_fixture.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/delete_dialog.h"
 #include "ui/dialogs/drive_error_dialog.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/tip_dialog.h"
@@ -239,7 +240,72 @@ TEST_F(PreferencesDialogTest, ChoosingAnotherMethodShowsTheMethodChangeMessage) 
             "new password.");
 }
 
+TEST_F(PreferencesDialogTest, KeepsOneSizeAndOnePlaceOverTheMainWindow) {
+  QWidget owner;
+  owner.setGeometry(120, 80, 1000, 700);
+  owner.show();
+  TPreferences prefs(&owner);
+  PreferencesValues values;
+  QRect first;
+  {
+    OnModal<TPreferences> answer([&](TPreferences& d) {
+      first = d.geometry();
+      EXPECT_LE((first.center() - owner.geometry().center()).manhattanLength(), 4);
+      // The panels show and hide; the dialog stays as it is.
+      for (QAbstractButton* box : {static_cast<QAbstractButton*>(d.Store_CheckBox),
+                                   static_cast<QAbstractButton*>(d.MasterPwdExpires_CheckBox),
+                                   static_cast<QAbstractButton*>(d.OnePwd_CheckBox),
+                                   static_cast<QAbstractButton*>(d.Store_CheckBox)}) {
+        Click(box);
+        QApplication::processEvents();
+        EXPECT_EQ(d.size(), first.size()) << box->text().toStdString();
+      }
+      d.move(first.topLeft() + QPoint(200, 150));  // the person drags it away
+      Click(d.Cancel_Button);
+    });
+    prefs.Exec(values);
+  }
+  {
+    OnModal<TPreferences> answer([&](TPreferences& d) {
+      EXPECT_EQ(d.geometry(), first);  // where it opened first, not where it was dragged
+      Click(d.Cancel_Button);
+    });
+    prefs.Exec(values);
+  }
+}
+
+TEST(SmallDialogs, HaveNoMinimiseOrMaximiseButton) {
+  TTIP_Form tip;
+  TDelDialog del;
+  TPreferences prefs;
+  TComboChange error;
+  for (QDialog* d : std::initializer_list<QDialog*>{&tip, &del, &prefs, &error}) {
+    SCOPED_TRACE(d->metaObject()->className());
+    const Qt::WindowFlags flags = d->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    // With no button hint at all, Qt would allow every function on X11.
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  }
+}
+
 // ------------------------------------------------------------- Tip of the day
+
+TEST(TipOfTheDay, OpensCentredOverTheMainWindow) {
+  QWidget owner;
+  owner.setGeometry(300, 40, 900, 760);
+  owner.show();
+  TTIP_Form form(&owner);
+  bool showTip = true;
+  {
+    OnModal<TTIP_Form> answer([&](TTIP_Form& d) {
+      EXPECT_LE((d.geometry().center() - owner.geometry().center()).manhattanLength(), 2);
+      Click(d.Ok_Button);
+    });
+    form.Run(showTip);
+  }
+}
 
 // The help topic of each tip: the main window, passwords and methods,
 // opening files, deleting, the desktop.
