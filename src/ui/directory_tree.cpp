@@ -23,6 +23,8 @@ QString ItemStyle(const QPalette& palette) {
 
 DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
   setHeaderHidden(true);
+  // A small step per level, so deep folders need less sideways room.
+  setIndentation(14);
   setUniformRowHeights(true);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -58,7 +60,10 @@ void DirectoryTree::setModel(QAbstractItemModel* model) {
 }
 
 void DirectoryTree::RememberTop() {
-  const QModelIndex top = indexAt(QPoint(1, 1));
+  // Until the person takes the tree in hand the shown folder keeps its
+  // place; after that, the row at the top of the view.
+  const QModelIndex top =
+      !touched_ && currentIndex().isValid() ? currentIndex() : indexAt(QPoint(1, 1));
   if (!top.isValid()) return;
   anchor_ = top;
   anchorY_ = visualRect(top).top();
@@ -94,7 +99,9 @@ void DirectoryTree::FitColumn() {
 }
 
 void DirectoryTree::KeepFollowing(const QModelIndex& index) {
-  if (!touched_) Follow(index);
+  if (touched_ || !index.isValid()) return;
+  Follow(index);
+  scrollTo(index, PositionAtCenter);
 }
 
 void DirectoryTree::mousePressEvent(QMouseEvent* event) {
@@ -123,18 +130,27 @@ void DirectoryTree::Follow(const QModelIndex& index) {
       shown.isValid() && shown.top() >= 0 && shown.bottom() <= viewport()->height();
   if (currentIndex() != index) setCurrentIndex(index);
   if (!inSight) scrollTo(index, PositionAtCenter);
+  RevealSideways(index);
 }
 
 void DirectoryTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // The base class moves sideways to the left edge whenever the column is
+  // wider than the view: a click would shift the tree under the pointer.
   QScrollBar* sideways = horizontalScrollBar();
   const int keep = sideways->value();
   QTreeView::scrollTo(index, hint);
   sideways->setValue(keep);
-  if (!index.isValid()) return;
-  // The name starts at the row's left edge after its indentation.
-  const int left = visualRect(index).left();
+}
+
+void DirectoryTree::RevealSideways(const QModelIndex& index) {
+  // The whole name in view if it fits, with as much of the levels above it
+  // as there is room for.
+  QScrollBar* sideways = horizontalScrollBar();
   const int room = viewport()->width();
-  if (left < 0 || left + room / 3 > room) sideways->setValue(keep + left - indentation());
+  const int start = visualRect(index).left() + sideways->value();  // after the indentation
+  const int name = sizeHintForIndex(index).width();
+  const int wanted = std::min(start + name + 8 - room, start - indentation());
+  sideways->setValue(std::max(0, wanted));
 }
 
 }  // namespace lockmere

@@ -18,12 +18,11 @@ class DirectoryTree : public QTreeView {
   // Makes `index` the current folder: its parents are opened, and the view
   // moves only when the folder is out of sight.
   void Follow(const QModelIndex& index);
-  // The same while the tree is still being read, unless the person has
-  // taken the tree in hand since.
+  // While the tree is still being read: the folder is kept in the middle of
+  // the view, until the person takes the tree in hand.
   void KeepFollowing(const QModelIndex& index);
 
-  // Keeps the sideways position unless the folder's name would be out of
-  // sight; the base class jumps back to the left edge.
+  // Moves up and down only; sideways the view stays where it is.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   void setModel(QAbstractItemModel* model) override;
@@ -38,6 +37,8 @@ class DirectoryTree : public QTreeView {
   // The one column is as wide as its widest shown name, and at least as wide
   // as the view.
   void FitColumn();
+  // Scrolls sideways so that the folder's name can be read.
+  void RevealSideways(const QModelIndex& index);
 
   // Keep the row at the top of the view in its place while rows are
   // inserted or removed above it: noted before a change, put back after it.

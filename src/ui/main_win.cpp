@@ -223,6 +223,7 @@ void TMainWin::BuildStatusArea() {
   statusLine_ = panel(StatusBar3, "Idle");
   statusLine_->setObjectName(QStringLiteral("Status_Line"));
   statusLine_->setPreferredWidth(240);
+  statusLine_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
   Method_Panel->setToolTip(QStringLiteral("Select encryption method by default"));
   auto method = [this](QToolButton*& button, const char* name, const char* text, const char* hint) {
@@ -505,6 +506,18 @@ WindowLayout TMainWin::CurrentWindowLayout() const {
     layout.bands[i].lineBreak = i == 0 || bars[i]->y() != bars[i - 1]->y();
   }
   return layout;
+}
+
+void TMainWin::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  SetStatusBars();
+}
+
+void TMainWin::SetStatusBars() {
+  // Each statistics panel takes a third of the status area's width; the
+  // status line fills what its row leaves.
+  const int third = std::max(1, (width() - 40) / 3);
+  for (ElidedLabel* panel : statLabels_) panel->setPreferredWidth(third);
 }
 
 void TMainWin::showEvent(QShowEvent* event) {

@@ -128,6 +128,7 @@ class TMainWin : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -142,6 +143,7 @@ class TMainWin : public QMainWindow {
   void ApplyViewState(const ViewState& view);
   ViewState CurrentViewState() const;
   void StartUp();
+  void SetStatusBars();
   // While something runs, shows the wait text and answers true.
   bool TurnedAway();
   void Source_ListViewEnter();
