@@ -145,6 +145,7 @@ void DirectoryTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
 void DirectoryTree::RevealSideways(const QModelIndex& index) {
   // The whole name in view if it fits, with as much of the levels above it
   // as there is room for.
+  FitColumn();  // the column's width first: it sets how far the view can go
   QScrollBar* sideways = horizontalScrollBar();
   const int room = viewport()->width();
   const int start = visualRect(index).left() + sideways->value();  // after the indentation
