@@ -29,6 +29,7 @@
 #include "ui/dialogs/drive_error_dialog.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/tip_dialog.h"
+#include "ui/elided_label.h"
 #include "ui/modal_driver.h"
 
 namespace lockmere::test {
@@ -287,6 +288,28 @@ TEST(SmallDialogs, HaveNoMinimiseOrMaximiseButton) {
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     // With no button hint at all, Qt would allow every function on X11.
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  }
+}
+
+// --------------------------------------------------------------- Status text
+
+TEST(StatusText, ACutTextShowsWholeAsItsTooltip) {
+  const QString text = "Encrypting file " + QString(120, 'x') + ".txt ...";
+  for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+    ElidedLabel label(QString(), mode);
+    label.resize(200, label.sizeHint().height());
+    label.show();
+    label.setText(text);
+    EXPECT_EQ(label.text(), text);
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(label.shownText().contains(QChar(0x2026)));
+    EXPECT_EQ(label.toolTip(), text);
+    // Wide enough: nothing is cut, and no tooltip repeats the text.
+    label.resize(label.sizeHint().width() + 10, label.height());
+    EXPECT_FALSE(label.isElided());
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.setText("Idle.");
+    EXPECT_TRUE(label.toolTip().isEmpty());
   }
 }
 
