@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Lockmere needs to build and test, when missing.
+# With --sanitize, also clang with its sanitizer and libFuzzer runtimes and
+# the symbolizer, for scripts/test.sh --sanitize and scripts/fuzz.sh.
 # Safe to run any number of times.
 set -euo pipefail
 
@@ -13,6 +15,11 @@ packages=(
   dpkg-dev file
   xvfb xauth
 )
+if [ "${1:-}" = --sanitize ]; then
+  # libclang-rt-14-dev holds the AddressSanitizer, UndefinedBehaviorSanitizer
+  # and libFuzzer runtimes; llvm-14 the symbolizer for readable reports.
+  packages+=(clang libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

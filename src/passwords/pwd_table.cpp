@@ -262,7 +262,8 @@ CryptResult TKV_PwdTable::ReadTable(bool readEntries) {
     }
     CbcBlocks(buffer.data(), size / 8, key.schedule, chain, false);
     const std::size_t take = std::min(size, static_cast<std::size_t>(plainLength) - appended);
-    std::memcpy(stream.data() + appended, buffer.data(), take);
+    // An empty text has no stream storage at all: nothing to copy into it.
+    if (take > 0) std::memcpy(stream.data() + appended, buffer.data(), take);
     appended += take;
     crc = Crc32Update(crc, buffer.data(), size);
     if (pump_) pump_();

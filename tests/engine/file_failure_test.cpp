@@ -29,9 +29,12 @@ Snapshot Take(const TempDir& dir) {
   for (const auto& name : dir.Entries()) {
     struct stat st;
     lstat(dir.File(name).c_str(), &st);
-    s[name] = st.st_size > (64 << 20)
-                  ? Bytes(std::to_string(st.st_size).begin(), std::to_string(st.st_size).end())
-                  : ReadBytes(dir.File(name));
+    if (st.st_size > (64 << 20)) {
+      const std::string size = std::to_string(st.st_size);
+      s[name] = Bytes(size.begin(), size.end());
+    } else {
+      s[name] = ReadBytes(dir.File(name));
+    }
   }
   return s;
 }

@@ -1,0 +1,58 @@
+#include "cry_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/crc32.h"
+#include "engine/crypt_unit.h"
+#include "engine/des.h"
+#include "engine/key_derivation.h"
+#include "engine/method.h"
+
+namespace lockmere::fuzz {
+namespace {
+
+// 14-byte header; DES keyed with the first eight bytes of the password
+// itself, each block alone (code 0) or chained from zero (code 2).
+Bytes LegacyFile(int method, const std::string& password, const Bytes& plain) {
+  unsigned char key[8] = {};
+  std::memcpy(key, password.data(), std::min<std::size_t>(8, password.size()));
+  Bytes file(kLegacyHeaderSize, 0);
+  file[0] = 'K';
+  file[1] = 'V';
+  file[2] = '9';
+  file[3] = method == DesEcbLegacy ? '7' : 'A';
+  PutLE32(file, 4, static_cast<uint32_t>(plain.size()));
+  PutLE32(file, 8, Crc32Update(0, plain.data(), plain.size()));
+  const uint16_t check = KeyCheckOf(key, sizeof key);
+  file[12] = static_cast<unsigned char>(check);
+  file[13] = static_cast<unsigned char>(check >> 8);
+  Bytes padded = plain;
+  padded.resize(plain.size() + 8 - plain.size() % 8, 0);
+  unsigned char chain[8] = {};
+  for (std::size_t at = 0; at < padded.size(); at += 8) {
+    unsigned char block[8];
+    for (int i = 0; i < 8; ++i) {
+      block[i] = static_cast<unsigned char>(padded[at + i] ^ (method == DesCbcLegacy ? chain[i] : 0));
+    }
+    DesCryptBlock(block, chain, key, 1);
+    file.insert(file.end(), chain, chain + 8);
+  }
+  return file;
+}
+
+}  // namespace
+
+Bytes CryFile(int method, const std::string& password, const Bytes& plain) {
+  if (!IsWritableMethod(method)) return LegacyFile(method, password, plain);
+  Sandbox box;
+  const std::string path = box.File("plain");
+  WriteFile(path, plain);
+  TKV_Pwd engine;
+  engine.SetClearPassword(password.data(), password.size());
+  const CryptResult r = engine.EncryptFile(path, method);
+  if (r != crOk) Fail("cry_builder", "encrypting a plain text failed: " + std::to_string(r));
+  return ReadFile(path + kCryExtension);
+}
+
+}  // namespace lockmere::fuzz
