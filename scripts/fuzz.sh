@@ -28,22 +28,32 @@ source scripts/sanitizer-env.sh
 } >&2
 
 harnesses=(cry_file database command_line settings)
-bin=build-fuzz/tests/fuzz
-runs=build-fuzz/fuzz-runs
+bin=$PWD/build-fuzz/tests/fuzz
+runs=$PWD/build-fuzz/fuzz-runs
 mkdir -p "$runs"
+
+# Cheaper bookkeeping while fuzzing: shorter allocation stacks in reports and
+# no fake stacks for use-after-return (the test suite checks that).
+export ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=8:detect_stack_use_after_return=0"
 
 # One harness: the corpus it grows lives in build-fuzz; the seeds are read only.
 run_one() {
   local name=$1 out="$runs/$1"
+  # Qt keeps caches per path (the parsed settings files, directory entries)
+  # that grow with every fresh directory, so the leak check after each input
+  # of these two would run every time. (scripts/test.sh --sanitize replays
+  # their corpora with the leak check on.)
+  local leaks=1
+  case "$name" in settings | command_line) leaks=0 ;; esac
   rm -rf "$out/findings" "$out/log"
   mkdir -p "$out/corpus" "$out/findings"
   local dict=()
-  [ -f "tests/fuzz/$name.dict" ] && dict=("-dict=tests/fuzz/$name.dict")
+  [ -f "tests/fuzz/$name.dict" ] && dict=("-dict=$PWD/tests/fuzz/$name.dict")
   # setsid: no controlling terminal, so nothing can wait for an answer.
   local status=0
-  setsid -w "$bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  setsid -w "$bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -detect_leaks="$leaks" \
     -print_final_stats=1 -artifact_prefix="$out/findings/" "${dict[@]}" \
-    "$out/corpus" "tests/fuzz/corpus/$name" >"$out/log" 2>&1 || status=$?
+    "$out/corpus" "$PWD/tests/fuzz/corpus/$name" >"$out/log" 2>&1 || status=$?
   echo "$status" >"$out/status"
 }
 

@@ -109,8 +109,10 @@ bool TKV_PwdTable::RetrievePwd(const QString& path) {
 int TKV_PwdTable::Find(const QByteArray& name) const {
   for (std::size_t i = 0; i < Entries.size(); ++i) {
     const SecureBytes& e = Entries[i];
+    // A damaged line without "=" holds no password and names no file.
     const auto* eq = static_cast<const unsigned char*>(std::memchr(e.data(), '=', e.size()));
-    const std::size_t nameLength = eq ? static_cast<std::size_t>(eq - e.data()) : e.size();
+    if (!eq) continue;
+    const std::size_t nameLength = static_cast<std::size_t>(eq - e.data());
     if (nameLength == static_cast<std::size_t>(name.size()) &&
         std::memcmp(e.data(), name.constData(), nameLength) == 0) {
       return static_cast<int>(i);
@@ -147,8 +149,11 @@ void TKV_PwdTable::AddPwd(const QString& path) {
     ShowAccessError();
     return;
   }
-  const int found = Find(name);
-  if (found >= 0) Entries.erase(Entries.begin() + found);
+  // Every entry of the name goes (a damaged file may hold several), so that
+  // the next look-up finds the password stored now.
+  for (int found = Find(name); found >= 0; found = Find(name)) {
+    Entries.erase(Entries.begin() + found);
+  }
 
   const std::size_t pwLength = std::min<std::size_t>(
       static_cast<std::size_t>(std::max(engine_.PasswordLength, 0)), engine_.Password.size());
@@ -181,10 +186,6 @@ bool TKV_PwdTable::ExtractPwd(const QString& path) {
   }
   const SecureBytes& e = Entries[static_cast<std::size_t>(found)];
   const auto* eq = static_cast<const unsigned char*>(std::memchr(e.data(), '=', e.size()));
-  if (!eq) {  // a damaged line without "=" holds no password
-    ClearTable();
-    return false;
-  }
   const std::size_t valueAt = static_cast<std::size_t>(eq - e.data()) + 1;
   engine_.SetClearPassword(e.data() + valueAt, e.size() - valueAt);
   ClearTable();
@@ -298,7 +299,7 @@ CryptResult TKV_PwdTable::WriteTable() {
   stream.Resize(textLength);
   std::size_t at = 0;
   for (const auto& e : Entries) {
-    std::memcpy(stream.data() + at, e.data(), e.size());
+    if (!e.empty()) std::memcpy(stream.data() + at, e.data(), e.size());
     at += e.size();
     stream[at++] = '\r';
     stream[at++] = '\n';

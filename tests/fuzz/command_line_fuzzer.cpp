@@ -96,6 +96,7 @@ const std::vector<Link> g_links = {
 const char kHardLink[] = "hard-b";  // a second name of b.bin
 
 Terminal* g_terminal = nullptr;
+QString g_startDir;  // the fuzzer reads its corpus relative to it
 
 void MakeFiles(const Sandbox& box) {
   mkdir(box.File("dir").c_str(), 0755);
@@ -135,8 +136,8 @@ QStringList Split(const Bytes& text) {
 }
 
 bool IsSwitch(const QString& lower) {
-  for (const char* s : {"/open", "/print", "/encrypt", "/decrypt", "/des", "/idea", "/3xdes",
-                        "/usekeyfile"}) {
+  for (const char* s :
+       {"/open", "/print", "/encrypt", "/decrypt", "/des", "/idea", "/3xdes", "/usekeyfile"}) {
     if (lower == QLatin1String(s)) return true;
   }
   return lower.startsWith(QLatin1String("/pass:")) ||
@@ -213,12 +214,17 @@ void CheckFiles(const Sandbox& box, const std::set<std::string>& named) {
   for (const PlainFile& f : g_plain) {
     allow(f.name);
     FUZZ_CHECK(kHarness,
-               Holds(box.File(f.name), f.content) || DecryptsTo(box.File(f.name + ".cry"), named,
-                                                                f.content),
+               Holds(box.File(f.name), f.content) ||
+                   DecryptsTo(box.File(f.name + ".cry"), named, f.content),
                "the plain file \"" + f.name + "\" was lost");
   }
-  FUZZ_CHECK(kHarness, Holds(box.File(kHardLink), g_plain[1].content),
-             "the second name of a wiped file lost its contents");
+  // The second name of b.bin is a plain file of its own: encrypting one name
+  // must leave the contents under the other.
+  allow(kHardLink);
+  FUZZ_CHECK(kHarness,
+             Holds(box.File(kHardLink), g_plain[1].content) ||
+                 DecryptsTo(box.File(std::string(kHardLink) + ".cry"), named, g_plain[1].content),
+             "the second name of b.bin was lost");
   for (const CryptedFile& f : g_crypted) {
     allow(f.name);
     const std::string stem = f.name.substr(0, f.name.size() - 4);
@@ -249,6 +255,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     Fail(kHarness, "a terminal is reachable, and the run could ask on it: start it with setsid");
   }
   g_terminal = &terminal;
+  g_startDir = QDir::currentPath();
   Bytes pattern(300);
   for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<unsigned char>(i * 7);
   g_plain[1].content = pattern;
@@ -300,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     FUZZ_CHECK(kHarness, program.openFiles.Count() == 0, "a handed-over file was never taken back");
   }
-  QDir::setCurrent(QStringLiteral("/"));
+  QDir::setCurrent(g_startDir);
   CheckFiles(box, NamedPasswords(raw));
   return 0;
 }

@@ -33,7 +33,8 @@ Bytes LegacyFile(int method, const std::string& password, const Bytes& plain) {
   for (std::size_t at = 0; at < padded.size(); at += 8) {
     unsigned char block[8];
     for (int i = 0; i < 8; ++i) {
-      block[i] = static_cast<unsigned char>(padded[at + i] ^ (method == DesCbcLegacy ? chain[i] : 0));
+      block[i] =
+          static_cast<unsigned char>(padded[at + i] ^ (method == DesCbcLegacy ? chain[i] : 0));
     }
     DesCryptBlock(block, chain, key, 1);
     file.insert(file.end(), chain, chain + 8);

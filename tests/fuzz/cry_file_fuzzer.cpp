@@ -1,8 +1,8 @@
 // The reader of ".cry" files. Byte 0 of the input chooses the mode:
 //   0      the rest of the input is the whole file;
 //   1 - 5  a valid file of method code (mode - 1), made from a plain text the
-//          input describes (a 16-bit length, and a pattern repeated to that
-//          length), then damaged by the operations in the rest of the input,
+//          input describes (a length, and a pattern repeated to that length),
+//          then damaged by the operations in the rest of the input,
 //          so that the fuzzer gets past the key check.
 // The file is decrypted with a fixed password. Whatever the file holds: it is
 // left as it was; a failure leaves no output and no temporary file; a success
@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     file = in.Rest();
   } else {
     const int method = mode - 1;
-    const std::size_t length = in.U16();
+    // Past one 10240-byte piece; the bit-serial DES of the legacy layouts is
+    // slow, so their texts stay short.
+    const std::size_t length = in.U16() % (IsWritableMethod(method) ? 12289 : 1025);
     const Bytes pattern = in.Take(in.U8());
     plain.resize(length, 0);
     for (std::size_t i = 0; !pattern.empty() && i < length; ++i) {
@@ -71,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(kHarness, IsRegularFile(path) && ReadFile(path, &exists) == file && exists,
              "the encrypted file changed (" + Describe(file) + ")");
   const std::string method = ReadMethodName(path);
-  FUZZ_CHECK(kHarness,
-             method == "-" || method == "DES" || method == "IDEA" || method == "3xDES",
+  FUZZ_CHECK(kHarness, method == "-" || method == "DES" || method == "IDEA" || method == "3xDES",
              "unknown method name " + method);
   if (r != crOk) {
     FUZZ_CHECK(kHarness, box.Entries() == std::vector<std::string>{"f.cry"},

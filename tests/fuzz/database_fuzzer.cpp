@@ -57,7 +57,7 @@ std::string NameOf(const std::string& entry) {
   return entry.substr(0, entry.find('='));
 }
 
-std::string HeldPassword(const TKV_Pwd& engine) {
+std::string ClearPassword(const TKV_Pwd& engine) {
   std::string s(reinterpret_cast<const char*>(engine.Password.data()),
                 static_cast<std::size_t>(std::max(engine.PasswordLength, 0)));
   MaskBytes(s.data(), s.size());
@@ -128,8 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Entries entries = Snapshot(table);
   table.ClearTable();
   FUZZ_CHECK(kHarness, ReadFile(db) == before, "reading changed the database");
-  FUZZ_CHECK(kHarness, read == crOk || read == crReadFailed || read == crNotCrypted ||
-                           read == crBadPassword || read == crNoMemory,
+  FUZZ_CHECK(kHarness,
+             read == crOk || read == crReadFailed || read == crNotCrypted ||
+                 read == crBadPassword || read == crNoMemory,
              "unexpected result of a read: " + std::to_string(read));
   if (!damaged) {
     FUZZ_CHECK(kHarness, read == crOk, "a valid database was refused: " + std::to_string(read));
@@ -145,12 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string& e = entries[i];
     if (e.find('=') == std::string::npos) continue;
     const std::string name = NameOf(e);
-    if (i > 0 && NameOf(entries[i - 1]) == name) continue;
+    // Only the first entry of a name answers (a line without "=" is none).
+    if (i > 0 && entries[i - 1].find('=') != std::string::npos && NameOf(entries[i - 1]) == name) {
+      continue;
+    }
     const QString path = QFile::decodeName(QByteArray::fromStdString(name));
     if (QFile::encodeName(path).toStdString() != name) continue;
     ++looked;
     FUZZ_CHECK(kHarness, table.RetrievePwd(path), "a stored name was not found");
-    FUZZ_CHECK(kHarness, HeldPassword(f.engine) == e.substr(name.size() + 1),
+    FUZZ_CHECK(kHarness, ClearPassword(f.engine) == e.substr(name.size() + 1),
                "a look-up gave another password than its entry");
   }
   f.engine.SetClearPassword(kFilePassword.data(), kFilePassword.size());
@@ -169,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(kHarness, table.ReadTable(true) == crOk, "a stored database cannot be read back");
   Entries expected;
   for (const std::string& e : entries) {
-    if (NameOf(e) != kPath.toStdString()) expected.push_back(e);
+    const bool ofPath = e.find('=') != std::string::npos && NameOf(e) == kPath.toStdString();
+    if (!ofPath) expected.push_back(e);  // every entry of the path goes
   }
   expected.push_back(kPath.toStdString() + "=" + kFilePassword);
   std::sort(expected.begin(), expected.end());
@@ -178,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   f.engine.SetClearPassword("other-pass", 10);
   FUZZ_CHECK(kHarness, table.RetrievePwd(kPath), "a stored password was not found");
-  FUZZ_CHECK(kHarness, HeldPassword(f.engine) == kFilePassword,
+  FUZZ_CHECK(kHarness, ClearPassword(f.engine) == kFilePassword,
              "the look-up gave another password than the one stored");
   table.ForgetRetrievedPwd(kPath, crOk);
   f.engine.SetClearPassword("other-pass", 10);

@@ -76,7 +76,7 @@ void SilenceProgramOutput();
 
 }  // namespace lockmere::fuzz
 
-#define FUZZ_CHECK(harness, condition, what) \
-  do {                                       \
+#define FUZZ_CHECK(harness, condition, what)                 \
+  do {                                                       \
     if (!(condition)) ::lockmere::fuzz::Fail(harness, what); \
   } while (0)

@@ -155,6 +155,40 @@ TEST_F(PwdTableTest, WhatTheFormatCannotHoldIsRefused) {
   EXPECT_EQ(FilePassword(), "pw-123456");
 }
 
+// Databases that the program never writes, but a damaged or hand-made file
+// holds: lines without "=" and names given twice. (Found by fuzzing.)
+TEST_F(PwdTableTest, DamagedLinesAndRepeatedNames) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string found;       // the password a look-up of "/c" gives before a store
+    std::string afterStore;  // the text once "/c" was stored with "new-pass"
+  } cases[] = {
+      // A line without "=" names no file: the entry after it answers.
+      {{"/c", "/c=dr"}, "dr", "/c\r\n/c=new-pass\r\n"},
+      {{"/c=dr", "/c\x01", "/c"}, "dr", "/c\r\n/c\x01\r\n/c=new-pass\r\n"},
+      // A name given twice: the first answers, and a store replaces both.
+      {{"/c=Aold", "/c=zold"}, "Aold", "/c=new-pass\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    table.ClearTable();
+    for (const std::string& line : c.lines) table.Entries.emplace_back(line.data(), line.size());
+    ASSERT_EQ(table.WriteTable(), crOk);
+    table.ClearTable();
+
+    SetFilePassword("something");
+    ASSERT_TRUE(table.RetrievePwd("/c"));
+    EXPECT_EQ(FilePassword(), c.found);
+    SetFilePassword("new-pass");
+    table.StorePwd("/c");
+    EXPECT_EQ(Decipher(kMaster), c.afterStore);
+    SetFilePassword("something");
+    ASSERT_TRUE(table.RetrievePwd("/c"));
+    EXPECT_EQ(FilePassword(), "new-pass");
+    EXPECT_TRUE(port.messages.empty());
+  }
+}
+
 TEST_F(PwdTableTest, NoDatabaseYet) {
   EXPECT_FALSE(table.RetrievePwd("/d/x"));
   EXPECT_TRUE(port.messages.empty());

@@ -79,7 +79,9 @@ QLineEdit* PasswordDialogBase::NewPasswordEdit(const QString& name) {
 
 void PasswordDialogBase::ReturnFocusOnClick(QCheckBox* box) {
   connect(box, &QCheckBox::clicked, this, [this, box] {
-    if (box->hasFocus()) MaskEdit1->setFocus(Qt::OtherFocusReason);
+    // The dialog's focus child, not hasFocus(): that also needs the window
+    // to be active, which it may not be yet when the click arrives.
+    if (focusWidget() == box) MaskEdit1->setFocus(Qt::OtherFocusReason);
   });
 }
 
