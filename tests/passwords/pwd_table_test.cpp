@@ -166,6 +166,8 @@ TEST_F(PwdTableTest, DamagedLinesAndRepeatedNames) {
       // A line without "=" names no file: the entry after it answers.
       {{"/c", "/c=dr"}, "dr", "/c\r\n/c=new-pass\r\n"},
       {{"/c=dr", "/c\x01", "/c"}, "dr", "/c\r\n/c\x01\r\n/c=new-pass\r\n"},
+      // An empty line is skipped (and an empty entry writes as one).
+      {{"", "/c=dr"}, "dr", "/c=new-pass\r\n"},
       // A name given twice: the first answers, and a store replaces both.
       {{"/c=Aold", "/c=zold"}, "Aold", "/c=new-pass\r\n"},
   };
