@@ -67,10 +67,19 @@ std::vector<Value> ReadOrder() {
   return order;
 }
 
+// Every value that a program can reach through QSettings. A line whose key
+// has an empty step ("\\a" inside a section gives "Settings//a") is listed by
+// allKeys but answers to no key, so no program can read or keep it.
 std::map<QString, QVariant> AllValues(const QString& path) {
   QSettings settings(path, QSettings::IniFormat);
   std::map<QString, QVariant> values;
-  for (const QString& key : settings.allKeys()) values[key] = settings.value(key);
+  for (const QString& key : settings.allKeys()) {
+    if (key.startsWith(QLatin1Char('/')) || key.endsWith(QLatin1Char('/')) ||
+        key.contains(QLatin1String("//"))) {
+      continue;
+    }
+    values[key] = settings.value(key);
+  }
   return values;
 }
 
