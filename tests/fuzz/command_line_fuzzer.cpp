@@ -34,6 +34,7 @@
 #include "engine/key_derivation.h"
 #include "engine/method.h"
 #include "fuzz_support.h"
+#include "passwords/password_text.h"
 #include "platform/settings_values.h"
 #include "shell/program.h"
 #include "support/fake_launcher.h"
@@ -155,7 +156,7 @@ QString Confine(const QString& argument, const QString& root) {
   return argument.startsWith(QLatin1Char('/')) ? root + joined : joined;
 }
 
-// Every password the input names, in the encodings a front end might give it.
+// Every password the input names: its text, and the bytes it is keyed with.
 std::set<std::string> NamedPasswords(const QStringList& arguments) {
   std::set<std::string> out;
   for (const QString& a : arguments) {
@@ -168,9 +169,12 @@ std::set<std::string> NamedPasswords(const QStringList& arguments) {
     } else {
       continue;
     }
-    out.insert(text.toUtf8().toStdString());
-    out.insert(text.toLatin1().toStdString());
-    out.insert(text.toLocal8Bit().toStdString());
+    const QByteArray utf8 = text.toUtf8();
+    out.insert(utf8.toStdString());
+    SecureBytes keyed;
+    if (EncodePasswordText(utf8.constData(), static_cast<std::size_t>(utf8.size()), &keyed)) {
+      out.insert(std::string(reinterpret_cast<const char*>(keyed.data()), keyed.size()));
+    }
   }
   return out;
 }
@@ -279,13 +283,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   TerminalPort port(*g_terminal);
   {
     Program program(port, launcher);
+    // As lockmere-cli does: the held password answers the prompts as text.
     port.heldPassword = [&program] {
       SecureBytes clear;
       if (program.pwd.PasswordSet) {
         clear = program.pwd.Password;
         MaskBytes(clear.data(), clear.size());
       }
-      return clear;
+      return DecodePasswordText(clear.data(), clear.size());
     };
     SettingsValues values = FirstRunValues(root, root + QStringLiteral("/icon.svg"));
     values.onePassword = flags & 1;
