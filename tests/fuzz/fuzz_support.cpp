@@ -126,7 +126,7 @@ int Damage(Bytes& file, InputReader& ops) {
         break;
       case 3: {  // cut bytes off the end
         const std::size_t cut = std::min<std::size_t>(ops.U8() + 1u, file.size());
-        file.resize(file.size() - cut);
+        file.erase(file.end() - static_cast<std::ptrdiff_t>(cut), file.end());
         break;
       }
       case 4: {  // append bytes
