@@ -29,14 +29,16 @@ Bytes LegacyFile(int method, const std::string& password, const Bytes& plain) {
   file[13] = static_cast<unsigned char>(check >> 8);
   Bytes padded = plain;
   padded.resize(plain.size() + 8 - plain.size() % 8, 0);
+  // The table-driven DES: the same cipher as the reader's bit-serial one, and
+  // much faster under the fuzzer's instrumentation.
+  DesSchedule schedule;
+  DesKeySchedule(schedule, key, kDesEncrypt);
   unsigned char chain[8] = {};
   for (std::size_t at = 0; at < padded.size(); at += 8) {
-    unsigned char block[8];
     for (int i = 0; i < 8; ++i) {
-      block[i] =
-          static_cast<unsigned char>(padded[at + i] ^ (method == DesCbcLegacy ? chain[i] : 0));
+      chain[i] = method == DesCbcLegacy ? chain[i] ^ padded[at + i] : padded[at + i];
     }
-    DesCryptBlock(block, chain, key, 1);
+    DesProcessBlock(schedule, chain);
     file.insert(file.end(), chain, chain + 8);
   }
   return file;

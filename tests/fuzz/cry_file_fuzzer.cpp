@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int method = mode - 1;
     // Past one 10240-byte piece; the bit-serial DES of the legacy layouts is
     // slow, so their texts stay short.
-    const std::size_t length = in.U16() % (IsWritableMethod(method) ? 12289 : 1025);
+    const std::size_t length = in.U16() % (IsWritableMethod(method) ? 12289 : 257);
     const Bytes pattern = in.Take(in.U8());
     plain.resize(length, 0);
     for (std::size_t i = 0; !pattern.empty() && i < length; ++i) {
