@@ -282,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   test::FakeLauncher launcher;
   TerminalPort port(*g_terminal);
   {
+    qint64 now = 100000;  // the open files' clock, outliving the program
     Program program(port, launcher);
     // As lockmere-cli does: the held password answers the prompts as text.
     port.heldPassword = [&program] {
@@ -305,8 +306,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     const CommandLine::Outcome outcome = program.commandLine.ProcessParameters(arguments);
     FUZZ_CHECK(kHarness, outcome.succeeded <= outcome.files, "more files done than named");
-    // The applications end; the files handed to them are encrypted again.
-    for (int tick = 0; tick < 30 && program.openFiles.Count() > 0; ++tick) {
+    // The applications end; the files handed to them are encrypted again
+    // once they have been left alone for a while, on a clock of our own.
+    program.openFiles.Clock = [&now] { return now; };
+    for (int tick = 0; tick < 60 && program.openFiles.Count() > 0; ++tick, now += 1000) {
       for (auto& launch : launcher.launches) launch.process->running = false;
       program.openFiles.NotifyOpenFiles();
     }
