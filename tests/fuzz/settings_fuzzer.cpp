@@ -127,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     known[key] = !stopped;
   }
+  // The view state is read whatever stopped the rest: a broken value of it
+  // keeps its first value, and the save writes what the window holds.
+  for (const char* v : {"Divider", "SortColumn", "SortDescending", "ListStyle"}) {
+    known[QStringLiteral("Settings/View/") + QLatin1String(v)] = true;
+  }
   FUZZ_CHECK(kHarness, loaded == !stopped, "the read stopped elsewhere than at a broken value");
 
   for (const auto& [key, value] : before) {
