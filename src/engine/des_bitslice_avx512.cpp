@@ -4,7 +4,9 @@
 
 // GCC 12 takes the undefined source operand inside some AVX-512 intrinsics
 // for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "avx512_clear.h"
 #include "des_bitslice.h"

@@ -4,7 +4,9 @@
 
 // GCC 12 takes the undefined source operand inside _mm512_unpack*_epi64 for
 // an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "avx512_clear.h"
 #include "idea_lanes.h"
