@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses of tests/fuzz (clang, libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for SECONDS
-# seconds, starting from its checked-in seed corpus. Prints one line per
+# seconds, starting from its checked-in seed inputs. Prints one line per
 # harness, "NAME: N runs, K findings", and exits non-zero when any harness
 # found something; the reproducer's path is printed on stderr. Replay a
 # reproducer with: setsid -w build-fuzz/tests/fuzz/fuzz_NAME REPRODUCER

@@ -99,14 +99,7 @@ int main(int argc, char** argv) {
   XdgLauncher launcher;
   Program program(port, launcher);
   // The held password as a prompt would have received it typed: as text.
-  port.heldPassword = [&program] {
-    SecureBytes clear;
-    if (program.pwd.PasswordSet) {
-      clear = program.pwd.Password;
-      MaskBytes(clear.data(), clear.size());
-    }
-    return DecodePasswordText(clear.data(), clear.size());
-  };
+  port.heldPassword = [&program] { return HeldPasswordText(program.pwd); };
 
   // A signal at a question or a password prompt ends the run at once.
   port.onNoAnswer = [&program] {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/key_derivation.h"
+
 namespace lockmere {
 namespace {
 
@@ -112,6 +114,15 @@ QString UnusablePasswordMessage(const QString& source) {
                     " holds a character that cannot be used in a password. Passwords may hold "
                     "only the letters, digits and signs of the Western European character set "
                     "(Windows-1252).");
+}
+
+SecureBytes HeldPasswordText(const TKV_Pwd& pwd) {
+  SecureBytes clear;
+  if (pwd.PasswordSet) {
+    clear = pwd.Password;
+    MaskBytes(clear.data(), clear.size());
+  }
+  return DecodePasswordText(clear.data(), clear.size());
 }
 
 }  // namespace lockmere

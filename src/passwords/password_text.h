@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstddef>
 
+#include "engine/crypt_unit.h"
 #include "engine/secure_memory.h"
 
 namespace lockmere {
@@ -25,6 +26,9 @@ inline bool EncodePasswordText(const SecureBytes& utf8, SecureBytes* out) {
 // The key bytes of a held password back as UTF-8, for handing it to a prompt
 // as if it had been typed. Every byte gives a character.
 SecureBytes DecodePasswordText(const void* bytes, std::size_t length);
+
+// The engine's held file password as such text; empty when none is held.
+SecureBytes HeldPasswordText(const TKV_Pwd& pwd);
 
 // The message that refuses a password with such a character. `source` names
 // where it came from ("/pass:"), or is empty for a password typed at a prompt.

@@ -69,7 +69,10 @@ std::time_t OldestRunningLockmereStart() {
   return oldest;
 }
 
-int WipeStaleTempOutputs(const std::string& dir, std::time_t olderThan) {
+namespace {
+
+template <class Limit>
+int WipeStale(const std::string& dir, Limit olderThan) {
   const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   DIR* d = opendir(base.empty() ? "." : base.c_str());
   if (!d) return 0;
@@ -82,12 +85,26 @@ int WipeStaleTempOutputs(const std::string& dir, std::time_t olderThan) {
     const std::string path = base + name;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
     // Written since the oldest running Lockmere began: it may be working on it.
-    if (st.st_mtime >= olderThan) continue;
+    if (st.st_mtime >= olderThan()) continue;
     const FileIdentity seen = FileIdentity::Of(st);
     if (WipeFile(path, DefaultFileIo(), &seen) == 0) ++wiped;
   }
   closedir(d);
   return wiped;
+}
+
+}  // namespace
+
+int WipeStaleTempOutputs(const std::string& dir, std::time_t olderThan) {
+  return WipeStale(dir, [olderThan] { return olderThan; });
+}
+
+int WipeStaleTempOutputs(const std::string& dir) {
+  std::time_t limit = -1;
+  return WipeStale(dir, [&limit] {
+    if (limit < 0) limit = OldestRunningLockmereStart();
+    return limit;
+  });
 }
 
 }  // namespace lockmere

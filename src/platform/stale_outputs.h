@@ -17,5 +17,8 @@ std::time_t OldestRunningLockmereStart();
 // belong to this user and were last written before `olderThan`. Returns how
 // many were wiped.
 int WipeStaleTempOutputs(const std::string& dir, std::time_t olderThan);
+// The same with OldestRunningLockmereStart() as the limit, which is looked up
+// (a walk through /proc) only when the directory holds a leftover at all.
+int WipeStaleTempOutputs(const std::string& dir);
 
 }  // namespace lockmere

@@ -60,7 +60,7 @@ FileOperations::FileOperations(TKV_Pwd& pwd, TKV_PrgState& state, TKV_DirCryptor
 
 void FileOperations::WipeLeftoversIn(const QString& dir) {
   if (!cleanedDirs_.insert(dir).second) return;
-  WipeStaleTempOutputs(Native(dir), OldestRunningLockmereStart());
+  WipeStaleTempOutputs(Native(dir));
 }
 
 bool FileOperations::ListsShowWorkDir() const {

@@ -285,14 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     qint64 now = 100000;  // the open files' clock, outliving the program
     Program program(port, launcher);
     // As lockmere-cli does: the held password answers the prompts as text.
-    port.heldPassword = [&program] {
-      SecureBytes clear;
-      if (program.pwd.PasswordSet) {
-        clear = program.pwd.Password;
-        MaskBytes(clear.data(), clear.size());
-      }
-      return DecodePasswordText(clear.data(), clear.size());
-    };
+    port.heldPassword = [&program] { return HeldPasswordText(program.pwd); };
     SettingsValues values = FirstRunValues(root, root + QStringLiteral("/icon.svg"));
     values.onePassword = flags & 1;
     values.showCry = flags & 2;

@@ -1,5 +1,5 @@
 // Runs a harness over the files given, or over every file in the
-// directories given, once each: the seed corpora and the reproducers of
+// directories given, once each: the seed inputs and the reproducers of
 // faults found earlier, as a test of every build.
 #include <stdio.h>
 
